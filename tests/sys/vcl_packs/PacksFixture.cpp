@@ -1,5 +1,7 @@
 #include "PacksFixture.h"
 
+#include "sys/vcl/packs/SynEdit.h"
+
 void PacksFixture::SetUp() {
   fPrevious = SetGuiBackend(CreateHeadlessBackend());
   clock = std::make_unique<TVirtualClock>();
@@ -20,4 +22,11 @@ void PacksFixture::TearDown() {
   clock.reset();
   SetTextMeasurer(fPreviousMeasurer);
   SetGuiBackend(std::move(fPrevious));
+}
+
+TSynEdit* PacksFixture::NewSynEdit() {
+  auto* ed = New<TSynEdit>(form);
+  ed->SetParent(form);
+  ed->SetBounds(0, 0, 400, 200);
+  return ed;
 }

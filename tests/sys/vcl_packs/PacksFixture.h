@@ -12,10 +12,14 @@
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/testing/GuiDriver.h"
 
+class TSynEdit;
+
 class PacksFixture : public ::testing::Test {
  public:
   void SetUp() override;
   void TearDown() override;
+  // A code editor on the form, 400 x 200 at its top left.
+  TSynEdit* NewSynEdit();
   std::unique_ptr<TVirtualClock> clock;
   std::unique_ptr<TGuiDriver> driver;
   TForm* form = nullptr;

@@ -185,8 +185,7 @@ void TCustomSynEdit::LinesPutted(Integer index, Integer count) {
 void TCustomSynEdit::LinesCleared() {
   InvalidateWrap();
   fScanFirst = fScanLast = -1;
-  fUndo.clear();
-  fRedo.clear();
+  ClearUndo();
   fCaret = fBlockBegin = fBlockEnd = TBufferCoord{};
   fTopLine = fLeftChar = 1;
 }
@@ -303,6 +302,7 @@ String TCustomSynEdit::LineText() const {
 }
 
 void TCustomSynEdit::SetLineText(const String& value) {
+  TUndoScope undo(this);
   if (fLines->Count() == 0) {
     ReplaceRange({1, 1}, {1, 1}, value);
     return;
@@ -328,10 +328,6 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
   TUndoItem item;
   item.Start = a;
   item.Inserted = text;
-  item.CaretBefore = fCaret;
-  item.SelBeginBefore = fBlockBegin;
-  item.SelEndBefore = fBlockEnd;
-  item.ModifiedBefore = fModified;
   std::vector<String> parts = SynSplitLines(text);
   TUpdateBracket updating(fLines);
   if (fLines->Count() == 0) {
@@ -361,8 +357,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
       fLines->DeleteLines(a.Line - 1 + common, oldCount - common);
   }
   const TBufferCoord end = EndOfText(a, text);
-  item.CaretAfter = end;
-  if (addUndo) PushUndo(std::move(item));
+  if (addUndo) PushUndo(std::move(item), fTyping);
   if (!fModified) {
     fModified = true;
     fPendingStatus |= scModified;
@@ -372,8 +367,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
 
 void TCustomSynEdit::InsertText(const String& text) {
   TBufferCoord at = SelAvail() ? BlockBegin() : fCaret;
-  BeginUndoBlock();
-  TScopeExit endBlock([&] { EndUndoBlock(); });
+  TUndoScope undo(this);
   if (SelAvail()) DeleteSelection();
   TBufferCoord end = ReplaceRange(at, at, text);
   SetCaretXY(end);
@@ -390,7 +384,7 @@ void TCustomSynEdit::DeleteSelection() {
       e.Char = LineLength(e.Line) + 1;
   }
   if (fSelectionMode == smColumn) {
-    BeginUndoBlock();
+    TUndoScope undo(this);
     const Integer c1 = std::min(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
     const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
     for (Integer l = b.Line; l <= e.Line; ++l) {
@@ -398,7 +392,6 @@ void TCustomSynEdit::DeleteSelection() {
       const Integer i1 = CharIndexOfColumn(s, c1 - 1), i2 = CharIndexOfColumn(s, c2 - 1);
       ReplaceRange({i1 + 1, l}, {i2 + 1, l}, u"");
     }
-    EndUndoBlock();
     fBlockBegin = fBlockEnd = fCaret = ClampCoord(b, true);
     return;
   }
@@ -410,74 +403,101 @@ void TCustomSynEdit::DeleteSelection() {
 
 void TCustomSynEdit::SetMaxUndo(Integer value) {
   fMaxUndo = std::max(0, value);
-  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.pop_front();
+  TrimUndo();
 }
 
 void TCustomSynEdit::ClearUndo() {
   fUndo.clear();
   fRedo.clear();
+  fUndoItems = 0;
 }
 
 void TCustomSynEdit::BeginUndoBlock() {
-  if (fUndoBlockDepth++ == 0) fUndoBlockNumber = fNextBlock++;
+  if (fUndoBlockDepth++ > 0) return;
+  fUndoBlockNumber = fNextBlock++;
+  fUndoBlockBefore = UndoState();
 }
 
 void TCustomSynEdit::EndUndoBlock() {
-  if (fUndoBlockDepth > 0 && --fUndoBlockDepth == 0) fUndoBlockNumber = 0;
+  if (fUndoBlockDepth == 0 || --fUndoBlockDepth > 0) return;
+  // A redo comes back to the caret and selection the block ended with.
+  if (!fUndo.empty() && fUndo.back().Number == fUndoBlockNumber) fUndo.back().After = UndoState();
+  fUndoBlockNumber = 0;
 }
 
-void TCustomSynEdit::PushUndo(TUndoItem item) {
+// The oldest steps go whole while more replacements are kept than MaxUndo allows.
+void TCustomSynEdit::TrimUndo() {
+  while (!fUndo.empty() && fUndoItems > static_cast<size_t>(fMaxUndo) && (fUndo.size() > 1 || fMaxUndo == 0)) {
+    fUndoItems -= fUndo.front().Items.size();
+    fUndo.pop_front();
+  }
+}
+
+void TCustomSynEdit::PushUndo(TUndoItem item, bool typing) {
   if (fUndoing) return;
   fRedo.clear();
   if (fMaxUndo == 0) return;
-  item.Typed = fTyping && item.Removed.empty();
-  // Characters typed one after another undo together.
-  if (item.Typed && (fOptions & eoGroupUndo) && !fUndo.empty() && fUndo.back().Typed &&
-      fUndo.back().CaretAfter == item.Start) {
-    fUndo.back().Inserted += item.Inserted;
-    fUndo.back().CaretAfter = item.CaretAfter;
+  const bool typed = typing && item.Removed.empty();
+  // Outside a block the caret ends after the new text; an open block sets where when it ends.
+  const TBufferCoord end = EndOfText(item.Start, item.Inserted);
+  TUndoBlock* last = fUndo.empty() ? nullptr : &fUndo.back();
+  if (last && fUndoBlockNumber != 0 && last->Number == fUndoBlockNumber) {
+    // A further replacement of the open block.
+    last->Items.push_back(std::move(item));
+    last->Typed = false;
+    ++fUndoItems;
+    TrimUndo();
     return;
   }
-  item.Block = fUndoBlockNumber ? fUndoBlockNumber : fNextBlock++;
-  fUndo.push_back(std::move(item));
-  // A whole block goes when the oldest item goes.
-  while (static_cast<Integer>(fUndo.size()) > fMaxUndo) {
-    const Integer block = fUndo.front().Block;
-    while (!fUndo.empty() && fUndo.front().Block == block && static_cast<Integer>(fUndo.size()) > 1)
-      fUndo.pop_front();
-    if (fUndo.size() == 1 && static_cast<Integer>(fUndo.size()) > fMaxUndo) fUndo.clear();
+  // Characters typed one after another undo together.
+  if (typed && (fOptions & eoGroupUndo) && last && last->Typed &&
+      EndOfText(last->Items.back().Start, last->Items.back().Inserted) == item.Start) {
+    last->Items.back().Inserted += item.Inserted;
+    last->Number = fUndoBlockNumber;
+    last->After = {end, end, end};
+    return;
   }
+  TUndoBlock block;
+  block.Before = fUndoBlockNumber != 0 ? fUndoBlockBefore : UndoState();
+  block.After = {end, end, end};
+  block.Number = fUndoBlockNumber;
+  block.Typed = typed;
+  block.Items.push_back(std::move(item));
+  fUndo.push_back(std::move(block));
+  ++fUndoItems;
+  TrimUndo();
 }
 
 void TCustomSynEdit::ApplyUndo(bool redo) {
-  std::deque<TUndoItem>& from = redo ? fRedo : fUndo;
-  std::deque<TUndoItem>& to = redo ? fUndo : fRedo;
+  std::deque<TUndoBlock>& from = redo ? fRedo : fUndo;
+  std::deque<TUndoBlock>& to = redo ? fUndo : fRedo;
   if (from.empty() || fReadOnly) return;
-  const Integer block = from.back().Block;
-  fUndoing = true;
+  TUndoBlock block = std::move(from.back());
+  from.pop_back();
+  if (!redo) fUndoItems -= block.Items.size();
   {
+    fUndoing = true;
     TScopeExit undone([&] { fUndoing = false; });
-    while (!from.empty() && from.back().Block == block) {
-      TUndoItem item = std::move(from.back());
-      from.pop_back();
-      if (redo) {
+    if (redo) {
+      for (const TUndoItem& item : block.Items)
         ReplaceRange(item.Start, EndOfText(item.Start, item.Removed), item.Inserted, false);
-        fCaret = fBlockBegin = fBlockEnd = item.CaretAfter;
-      } else {
-        ReplaceRange(item.Start, EndOfText(item.Start, item.Inserted), item.Removed, false);
-        fCaret = item.CaretBefore;
-        fBlockBegin = item.SelBeginBefore;
-        fBlockEnd = item.SelEndBefore;
-      }
-      to.push_back(std::move(item));
+    } else {
+      for (auto it = block.Items.rbegin(); it != block.Items.rend(); ++it)
+        ReplaceRange(it->Start, EndOfText(it->Start, it->Inserted), it->Removed, false);
     }
   }
-  // Items moved to the other list keep their order of application.
-  std::reverse(std::find_if(to.rbegin(), to.rend(), [&](const TUndoItem& i) { return i.Block != block; }).base(),
-               to.end());
-  fCaret = ClampCoord(fCaret, (fOptions & eoScrollPastEol) != 0);
-  fBlockBegin = ClampCoord(fBlockBegin, true);
-  fBlockEnd = ClampCoord(fBlockEnd, true);
+  const TUndoState& state = redo ? block.After : block.Before;
+  fCaret = ClampCoord(state.Caret, (fOptions & eoScrollPastEol) != 0);
+  fBlockBegin = ClampCoord(state.BlockBegin, true);
+  fBlockEnd = ClampCoord(state.BlockEnd, true);
+  // Edits still to come in an open block start from here, and belong to a step of their own.
+  block.Number = 0;
+  fUndoBlockBefore = UndoState();
+  to.push_back(std::move(block));
+  if (redo) {
+    fUndoItems += to.back().Items.size();
+    TrimUndo();
+  }
   EnsureCursorPosVisible();
   StatusChanged(scCaretX | scCaretY | scSelection);
 }
@@ -908,6 +928,7 @@ void TCustomSynEdit::SelectAll() {
 
 void TCustomSynEdit::ClearSelection() {
   if (SelAvail() && !fReadOnly) {
+    TUndoScope undo(this);
     DeleteSelection();
     SetCaretXY(fCaret);
   }
@@ -929,9 +950,8 @@ void TCustomSynEdit::CopyToClipboard() {
 void TCustomSynEdit::CutToClipboard() {
   if (fReadOnly || !SelAvail()) return;
   CopyToClipboard();
-  BeginUndoBlock();
+  TUndoScope undo(this);
   DeleteSelection();
-  EndUndoBlock();
   SetCaretXY(fCaret);
 }
 
@@ -980,6 +1000,8 @@ void TCustomSynEdit::UnregisterCommandHandler(THookedCommandEvent handler) {
 
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void* data) {
   if (IsEditingCommand(command) && fReadOnly) return;
+  // One step for all the command changes; a redo ends where the command left caret and selection.
+  TUndoScope undo(this);
   const bool select = command > ecSelection && command <= ecSelection + ecGotoXY;
   const TSynEditorCommand move = select ? command - ecSelection : command;
   const TBufferCoord c = fCaret;
@@ -1474,23 +1496,24 @@ void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
     return;
   }
   const String text = SelText();
-  BeginUndoBlock();
-  TBufferCoord at = p;
-  if (copy) {
-    ReplaceRange(at, at, text);
-  } else if (e <= p) {
-    // Insert first: removing the selection before it then moves the drop point.
-    ReplaceRange(at, at, text);
-    ReplaceRange(b, e, u"");
-    at = p.Line == e.Line ? TBufferCoord{b.Char + (p.Char - e.Char), b.Line}
-                          : TBufferCoord{p.Char, p.Line - (e.Line - b.Line)};
-  } else {
-    ReplaceRange(b, e, u"");
-    ReplaceRange(at, at, text);
+  {
+    TUndoScope undo(this);
+    TBufferCoord at = p;
+    if (copy) {
+      ReplaceRange(at, at, text);
+    } else if (e <= p) {
+      // Insert first: removing the selection before it then moves the drop point.
+      ReplaceRange(at, at, text);
+      ReplaceRange(b, e, u"");
+      at = p.Line == e.Line ? TBufferCoord{b.Char + (p.Char - e.Char), b.Line}
+                            : TBufferCoord{p.Char, p.Line - (e.Line - b.Line)};
+    } else {
+      ReplaceRange(b, e, u"");
+      ReplaceRange(at, at, text);
+    }
+    const TBufferCoord end = EndOfText(at, text);
+    SetCaretAndSelection(end, at, end);
   }
-  EndUndoBlock();
-  const TBufferCoord end = EndOfText(at, text);
-  SetCaretAndSelection(end, at, end);
   inherited::DragDrop(source, x, y);
 }
 

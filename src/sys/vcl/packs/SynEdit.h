@@ -171,6 +171,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void SetLineText(const String& value);
 
   // --- Undo ---
+  // The replacements kept for undo; the oldest steps go whole, the newest step is kept whole.
   Integer MaxUndo() const { return fMaxUndo; }
   void SetMaxUndo(Integer value);
   void ClearUndo();
@@ -355,14 +356,32 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void CMFontChanged(TMessage& msg);
 
  private:
+  // One replacement: Removed gave way to Inserted at Start.
   struct TUndoItem {
-    TBufferCoord Start;      // where the text was replaced
+    TBufferCoord Start;
     String Removed, Inserted;
-    TBufferCoord CaretBefore, CaretAfter;
-    TBufferCoord SelBeginBefore, SelEndBefore;
-    Integer Block = 0;       // items of one block share a number
-    bool ModifiedBefore = false;
-    bool Typed = false;      // one typed character inserted (eoGroupUndo joins a run of them)
+  };
+  struct TUndoState {
+    TBufferCoord Caret, BlockBegin, BlockEnd;
+  };
+  // What one undo step takes back: its replacements in the order they were made (undone last
+  // to first, redone first to last), and the caret and selection before and after them.
+  struct TUndoBlock {
+    std::vector<TUndoItem> Items;
+    TUndoState Before, After;
+    Integer Number = 0;  // the undo block that recorded it, while that block is open
+    bool Typed = false;  // characters typed in a row (eoGroupUndo joins them)
+  };
+  // Whatever the scope records undoes as one step, leaving the caret and selection it ends with.
+  class TUndoScope {
+   public:
+    explicit TUndoScope(TCustomSynEdit* editor) : fEditor(editor) { fEditor->BeginUndoBlock(); }
+    ~TUndoScope() { fEditor->EndUndoBlock(); }
+    TUndoScope(const TUndoScope&) = delete;
+    TUndoScope& operator=(const TUndoScope&) = delete;
+
+   private:
+    TCustomSynEdit* fEditor;
   };
   struct TWrapRow {
     Integer Line;   // 0-based
@@ -386,8 +405,10 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void MoveCaretVert(Integer rows, bool select);
   TBufferCoord NextWordPos(const TBufferCoord& p);
   TBufferCoord PrevWordPos(const TBufferCoord& p);
+  TUndoState UndoState() const { return {fCaret, fBlockBegin, fBlockEnd}; }
   void ApplyUndo(bool redo);
-  void PushUndo(TUndoItem item);
+  void PushUndo(TUndoItem item, bool typing);
+  void TrimUndo();
   void ScanRanges(Integer first, Integer last);
   void ScanAll();
   TSynRange RangeBefore(Integer line0);  // the range at the start of a 0-based line
@@ -427,7 +448,9 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
        fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
        fDragPending = false, fTyping = false;
-  std::deque<TUndoItem> fUndo, fRedo;
+  std::deque<TUndoBlock> fUndo, fRedo;  // the most recent at the back
+  size_t fUndoItems = 0;                // replacements in fUndo, held to MaxUndo
+  TUndoState fUndoBlockBefore;          // where the open undo block started
   std::vector<TKeyEvent> fKeyDownHandlers;
   std::vector<TKeyPressEvent> fKeyPressHandlers;
   std::vector<std::pair<THookedCommandEvent, void*>> fCommandHandlers;
