@@ -944,7 +944,7 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return changed(0, LB_RESETCONTENT);
     case LBM_MEASUREITEMS: {
       const std::vector<Integer> items = Unmeasured(n, c.Variable());
-      done(0);
+      done(0, false);
       MeasureItems(wnd, ODT_COMBOBOX, n, items, c.Height(-1));
       return 0;
     }
