@@ -1,5 +1,5 @@
 // A combo box's open list follows the items changed while it is down: each row shows the item
-// a click on it chooses, and the list keeps its scroll and hot row; emptied, it closes.
+// a click on it chooses, and the list keeps its scroll and hot row; emptied, it stays down.
 #include <functional>
 
 #include "FormsFixture.h"
@@ -84,7 +84,7 @@ TEST_F(OpenComboListTest, ARowChangedWhileTheListIsDownChoosesTheItemItShows) {
   }
 }
 
-TEST_F(OpenComboListTest, TheOpenListKeepsItsScrollAndHotRowAndClosesWhenEmptied) {
+TEST_F(OpenComboListTest, TheOpenListKeepsItsScrollAndHotRowAndStaysDownWhenEmptied) {
   Texts items;
   for (char16_t ch = u'a'; ch <= u't'; ++ch) items.push_back(String(1, ch));
   TComboBox* combo = DroppedCombo(items);
@@ -106,15 +106,57 @@ TEST_F(OpenComboListTest, TheOpenListKeepsItsScrollAndHotRowAndClosesWhenEmptied
   SendMessage(combo->Handle(), CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(u"first"));
   EXPECT_EQ(hot(), 10);
   EXPECT_EQ(combo->ItemIndex(), 10);
-  // Emptied, the open list closes, as the platform closes it, and opens again on the new items.
+  // Emptied, the open list stays down, empty, and shows the items added after.
   SendMessage(combo->Handle(), CB_RESETCONTENT, 0, 0);
-  EXPECT_FALSE(combo->DroppedDown());
-  EXPECT_FALSE(IsWindowVisible(list));
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_TRUE(IsWindowVisible(list));
+  EXPECT_EQ(Rows(list), Texts{});
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(hot(), -1);
+  EXPECT_EQ(combo->ItemIndex(), -1);
   combo->Items()->Add(u"new");
-  combo->SetDroppedDown(true);
   EXPECT_EQ(Rows(combo->ListHandle()), Texts{u"new"});
   ClickRow(combo, u"new");
+  EXPECT_FALSE(combo->DroppedDown());
   EXPECT_EQ(combo->Text(), u"new");
+  FreeObj(combo);
+}
+
+// A list that filters as a person types: each key refills the open list (Clear, then Add),
+// which stays down, shows the items that match and chooses the one clicked.
+TEST_F(OpenComboListTest, AListRefilledAsAPersonTypesStaysDown) {
+  auto* combo = Add<TComboBox>(form, u"Combo", 10, 10);
+  struct Filter {
+    TComboBox* combo;
+    std::vector<String> events;
+    void Change(TObject*) {
+      const String typed = combo->Text();
+      combo->Items()->Clear();
+      for (const char16_t* s : {u"apple", u"apricot", u"banana", u"avocado"})
+        if (String(s).rfind(typed, 0) == 0) combo->Items()->Add(s);
+    }
+    void Up(TObject*) { events.push_back(u"up"); }
+    void Select(TObject*) { events.push_back(u"select " + combo->Text()); }
+  } filter{combo, {}};
+  combo->SetAutoComplete(false);
+  combo->OnChange = TNotifyEvent(&filter, &Filter::Change);
+  combo->OnCloseUp = TNotifyEvent(&filter, &Filter::Up);
+  combo->OnSelect = TNotifyEvent(&filter, &Filter::Select);
+  combo->SetFocus();
+  combo->SetDroppedDown(true);
+  ASSERT_TRUE(combo->DroppedDown());
+  driver->TypeText(u"a");
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_EQ(Rows(combo->ListHandle()), (Texts{u"apple", u"apricot", u"avocado"}));
+  driver->TypeText(u"p");
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_EQ(Rows(combo->ListHandle()), (Texts{u"apple", u"apricot"}));
+  EXPECT_EQ(combo->Text(), u"ap");
+  EXPECT_EQ(filter.events, std::vector<String>{});
+  ClickRow(combo, u"apricot");
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(combo->Text(), u"apricot");
+  EXPECT_EQ(filter.events, (std::vector<String>{u"up", u"select apricot"}));
   FreeObj(combo);
 }
 

@@ -1,8 +1,10 @@
 // What code gives a control while its window is gone is what it reads then and what its next
-// window shows; and a text set again is compared as the control would hold it.
+// window shows, as the same operations with the window give; and a text set again is compared
+// as the control would hold it.
 #include <functional>
 
 #include "FormsFixture.h"
+#include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
@@ -57,10 +59,19 @@ TListBox* List(TWinControl* parent, std::initializer_list<const char16_t*> items
   return l;
 }
 
-TComboBox* Combo(TWinControl* parent, std::initializer_list<const char16_t*> items) {
+TComboBox* Combo(TWinControl* parent, std::initializer_list<const char16_t*> items,
+                 TComboBoxStyle style = csDropDown, Integer chosen = -1) {
   auto* c = Made<TComboBox>(parent);
+  c->SetStyle(style);
   for (const char16_t* s : items) c->Items()->Add(s);
+  if (chosen >= 0) c->SetItemIndex(chosen);
   return c;
+}
+
+TTabStrip* Strip(TWinControl* parent, std::initializer_list<const char16_t*> tabs) {
+  auto* t = Made<TTabStrip>(parent);
+  for (const char16_t* s : tabs) t->AddTab(s);
+  return t;
 }
 
 String ListRead(TWinControl* c) {
@@ -77,6 +88,16 @@ String ComboRead(TWinControl* c) {
 }
 
 String MemoRead(TWinControl* c) { return Joined(static_cast<TMemo*>(c)->Lines()); }
+
+String StripRead(TWinControl* c) {
+  auto* t = static_cast<TTabStrip*>(c);
+  String out = IntToStr(t->TabCount()) + u":";
+  for (Integer i = 0; i < t->TabCount(); ++i) out += (i ? u"," : u"") + t->Tab(i) + u"/" + IntToStr(t->TabImage(i));
+  return out + u" index " + IntToStr(t->TabIndex());
+}
+
+TListBox* Listed(TWinControl* c) { return static_cast<TListBox*>(c); }
+TComboBox* Boxed(TWinControl* c) { return static_cast<TComboBox*>(c); }
 
 const Case kCases[] = {
     {"edit text",
@@ -173,15 +194,90 @@ const Case kCases[] = {
      },
      [](TWinControl* c) { return c->Text() + (static_cast<TCheckBox*>(c)->Checked() ? u" checked" : u""); },
      u"new checked"},
+    {"tab strip: a tab added, chosen and given an image",
+     [](TWinControl* p) { return Strip(p, {u"a", u"b"}); },
+     [](TWinControl* c) {
+       auto* t = static_cast<TTabStrip*>(c);
+       t->AddTab(u"c");
+       t->SetTabIndex(2);
+       t->SetTabImage(2, 4);
+       t->SetTabIndex(-1);  // no tab: nothing changes
+       t->SetTabIndex(3);
+     },
+     StripRead, u"3:a/-1,b/-1,c/4 index 2"},
+    {"tab strip: the chosen tab and one before it deleted, another chosen",
+     [](TWinControl* p) {
+       auto* t = Strip(p, {u"a", u"b", u"c", u"d"});
+       t->SetTabIndex(2);
+       return t;
+     },
+     [](TWinControl* c) {
+       auto* t = static_cast<TTabStrip*>(c);
+       t->DeleteTab(0);
+       t->DeleteTab(1);
+       t->SetTabImage(1, 2);
+       t->SetTabIndex(1);
+     },
+     StripRead, u"2:b/-1,d/2 index 1"},
+    {"drop-down list combo box emptied",
+     [](TWinControl* p) { return Combo(p, {u"x", u"y"}, csDropDownList, 1); },
+     [](TWinControl* c) { Boxed(c)->Items()->Clear(); }, ComboRead, u"0: index -1 text "},
+    {"drop-down list combo box: its chosen item deleted",
+     [](TWinControl* p) { return Combo(p, {u"x", u"y"}, csDropDownList, 1); },
+     [](TWinControl* c) { Boxed(c)->Items()->Delete(1); }, ComboRead, u"1:x index -1 text "},
+    {"owner-drawn combo box: an item before the chosen one deleted",
+     [](TWinControl* p) { return Combo(p, {u"x", u"y"}, csOwnerDrawFixed, 1); },
+     [](TWinControl* c) { Boxed(c)->Items()->Delete(0); }, ComboRead, u"1:y index 0 text y"},
+    {"drop-down combo box: its chosen item deleted, the text kept, another item matching it",
+     [](TWinControl* p) { return Combo(p, {u"APPLE", u"apple"}, csDropDown, 0); },
+     [](TWinControl* c) { Boxed(c)->Items()->Delete(0); }, ComboRead, u"1:apple index -1 text APPLE"},
+    {"drop-down combo box: emptied, the text kept",
+     [](TWinControl* p) { return Combo(p, {u"x", u"y"}, csDropDown, 1); },
+     [](TWinControl* c) { Boxed(c)->Items()->Clear(); }, ComboRead, u"0: index -1 text y"},
+    {"combo box given the text it holds",
+     [](TWinControl* p) { return Combo(p, {u"B", u"a", u"b"}, csDropDown, 2); },
+     [](TWinControl* c) { c->SetText(u"b"); }, ComboRead, u"3:B,a,b index 2 text b"},
+    {"combo box with a free text made a drop-down list",
+     [](TWinControl* p) {
+       auto* b = Combo(p, {u"x", u"y"});
+       b->SetText(u"free");
+       return b;
+     },
+     [](TWinControl* c) { Boxed(c)->SetStyle(csDropDownList); }, ComboRead, u"2:x,y index -1 text "},
+    {"combo box with a chosen item made a drop-down list",
+     [](TWinControl* p) { return Combo(p, {u"x", u"y"}, csDropDown, 1); },
+     [](TWinControl* c) { Boxed(c)->SetStyle(csDropDownList); }, ComboRead, u"2:x,y index 1 text y"},
+    {"list box item chosen, then made multi-select",
+     [](TWinControl* p) { return List(p, {u"a", u"b", u"c"}); },
+     [](TWinControl* c) {
+       Listed(c)->SetItemIndex(2);
+       Listed(c)->SetMultiSelect(true);
+     },
+     ListRead, u"3:a,b,c index 2 selected 001/1"},
+    {"multi-select list box item chosen, then made single-select",
+     [](TWinControl* p) { return List(p, {u"a", u"b", u"c"}, true); },
+     [](TWinControl* c) {
+       Listed(c)->SetItemIndex(1);
+       Listed(c)->SetMultiSelect(false);
+     },
+     ListRead, u"3:a,b,c index 1 selected 010/1"},
+    {"list box sorted, items equal but for case keeping their order",
+     [](TWinControl* p) { return List(p, {u"b", u"B", u"a", u"A", u"\u00e9", u"E"}); },
+     [](TWinControl* c) {
+       Listed(c)->SetSorted(true);
+       Listed(c)->Items()->Add(u"a");
+     },
+     ListRead, u"7:a,A,a,b,B,E,\u00e9 index -1 selected 0000000/0"},
 };
 
-// How the window goes and comes back.
+// How the window goes and comes back; the first keeps it, for the same operations with a window.
 struct Way {
   const char* name;
   std::function<void(TWinControl* c, TWinControl* parent)> take, giveBack;
 };
 
 const Way kWays[] = {
+    {"with its window", [](TWinControl*, TWinControl*) {}, [](TWinControl*, TWinControl*) {}},
     {"parent taken away", [](TWinControl* c, TWinControl*) { c->SetParent(nullptr); },
      [](TWinControl* c, TWinControl* parent) { c->SetParent(parent); }},
     {"DestroyHandle", [](TWinControl* c, TWinControl*) { c->DestroyHandle(); },
@@ -191,25 +287,111 @@ const Way kWays[] = {
     {"parent's window re-created", [](TWinControl*, TWinControl* parent) { parent->DestroyHandle(); },
      [](TWinControl*, TWinControl* parent) { parent->HandleNeeded(); }},
 };
+const Way& kWithItsWindow = kWays[0];
 
 TEST_F(WindowlessStateTest, WhatCodeGivesWithoutAWindowIsReadThenAndShownByTheNextWindow) {
   for (const Way& way : kWays)
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+      const bool windowless = &way != &kWithItsWindow;
       TWinControl* control = c.make(panel);
       way.take(control, panel);
-      ASSERT_FALSE(control->HandleAllocated());
+      ASSERT_EQ(control->HandleAllocated(), !windowless);
       c.change(control);
-      EXPECT_EQ(U8(c.read(control)), U8(c.expected)) << "without a window";
-      ASSERT_FALSE(control->HandleAllocated());
+      EXPECT_EQ(U8(c.read(control)), U8(c.expected)) << "after the change";
+      ASSERT_EQ(control->HandleAllocated(), !windowless);
       way.giveBack(control, panel);
       ASSERT_TRUE(control->HandleAllocated());
       EXPECT_EQ(U8(c.read(control)), U8(c.expected)) << "with the window back";
-      // The new window holds it: another re-creation keeps it.
+      // The new window holds it: another re-creation keeps it, and so does the next time
+      // the window goes.
       control->RecreateWnd();
       EXPECT_EQ(U8(c.read(control)), U8(c.expected)) << "after RecreateWnd";
+      control->DestroyHandle();
+      EXPECT_EQ(U8(c.read(control)), U8(c.expected)) << "without the window again";
+      control->HandleNeeded();
+      EXPECT_EQ(U8(c.read(control)), U8(c.expected)) << "with a window again";
       FreeObj(control);
     }
+}
+
+// Items a variable owner-drawn list or combo box takes while it has no window are measured
+// when the window comes, as items added to the window are; a list made so measures its items,
+// and one made a plain list again has one height for all.
+TEST_F(WindowlessStateTest, VariableOwnerDrawnItemsAreMeasuredWhenTheirWindowComes) {
+  struct TMeasure {
+    std::vector<Integer> asked;
+    void Measure(TWinControl*, Integer index, Integer& height) {
+      asked.push_back(index);
+      height = 40;
+    }
+  };
+  auto heights = [](TCustomListControl* c, UINT get) {
+    String out;
+    for (Integer i = 0; i < c->Items()->Count(); ++i)
+      out += (i ? u"," : u"") + IntToStr(static_cast<Integer>(SendMessage(c->Handle(), get, static_cast<WPARAM>(i), 0)));
+    return out;
+  };
+  for (const Way& way : kWays)
+    for (bool combo : {false, true}) {
+      SCOPED_TRACE(std::string(combo ? "combo box, " : "list box, ") + way.name);
+      TMeasure sink;
+      TCustomListControl* c = nullptr;
+      if (combo) {
+        c = Combo(panel, {}, csOwnerDrawVariable);
+      } else {
+        TListBox* l = List(panel, {});
+        l->SetStyle(lbOwnerDrawVariable);
+        c = l;
+      }
+      c->OnMeasureItem = TMeasureItemEvent(&sink, &TMeasure::Measure);
+      const UINT get = combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT;
+      c->Items()->Add(u"one");
+      way.take(c, panel);
+      c->Items()->Add(u"two");
+      c->Items()->Insert(0, u"zero");
+      way.giveBack(c, panel);
+      EXPECT_EQ(U8(heights(c, get)), "40,40,40");
+      EXPECT_EQ(sink.asked.size(), 3u);
+      c->RecreateWnd();
+      EXPECT_EQ(U8(heights(c, get)), "40,40,40");
+      EXPECT_EQ(sink.asked.size(), 3u) << "measured once";
+      if (combo) {
+        // The open list's rows are as high as their items.
+        auto* box = static_cast<TComboBox*>(c);
+        box->SetDroppedDown(true);
+        box->Items()->Add(u"three");
+        TRect row;
+        SendMessage(box->ListHandle(), LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
+        EXPECT_EQ(row.Top, 120);
+        EXPECT_EQ(row.Height(), 40);
+        box->SetDroppedDown(false);
+      }
+      FreeObj(c);
+    }
+  auto* list = List(panel, {u"a", u"b"});
+  TMeasure sink;
+  list->OnMeasureItem = TMeasureItemEvent(&sink, &TMeasure::Measure);
+  list->SetStyle(lbOwnerDrawVariable);
+  EXPECT_EQ(U8(heights(list, LB_GETITEMHEIGHT)), "40,40");
+  list->SetStyle(lbStandard);
+  list->SetItemHeight(20);
+  EXPECT_EQ(U8(heights(list, LB_GETITEMHEIGHT)), "20,20");
+}
+
+// A tab's highlight given without a window shows in the next one.
+TEST_F(WindowlessStateTest, ATabHighlightedWithoutAWindowShowsInTheNext) {
+  auto* t = Strip(panel, {u"a", u"b"});
+  t->DestroyHandle();
+  t->SetTabHighlighted(1, true);
+  EXPECT_FALSE(t->HandleAllocated());
+  EXPECT_THROW(t->SetTabHighlighted(2, true), EListError);
+  t->HandleNeeded();
+  TCITEM item;
+  item.mask = TCIF_STATE;
+  item.dwStateMask = TCIS_HIGHLIGHTED;
+  ASSERT_EQ(SendMessage(t->Handle(), TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&item)), 1);
+  EXPECT_EQ(item.dwState, TCIS_HIGHLIGHTED);
 }
 
 // An edit's window text itself, and its selection and undo starting over as with any text set.

@@ -1,5 +1,7 @@
 #include "sys/vcl/ctl/ComCtrlsTabs.h"
 
+#include <utility>
+
 #include "sys/system/Exceptions.h"
 #include "sys/system/Format.h"
 #include "sys/system/ScopeExit.h"
@@ -34,32 +36,37 @@ void TTabStrip::CreateWnd() {
   SetWindowLong(h, GWL_STYLE, (GetWindowLong(h, GWL_STYLE) & 0xFFFF0000) | (p.Style & 0xFFFF));
   SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
   SendMessage(h, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(fImages));
-  // A recreated window brings its tabs back itself.
-  if (SendMessage(h, TCM_GETITEMCOUNT, 0, 0) == 0) {
-    std::vector<String> tabs;
-    std::vector<Integer> images;
-    tabs.swap(fTabs);
-    images.swap(fTabImages);
-    for (const String& t : tabs) AddTab(t);
-    for (size_t i = 0; i < images.size() && i < tabs.size(); ++i) SetTabImage(static_cast<Integer>(i), images[i]);
-    if (fTabIndex >= 0) SendMessage(h, TCM_SETCURSEL, static_cast<WPARAM>(fTabIndex), 0);
+  // A window that comes back took the kept tabs with the rest of its state; the tabs given
+  // before the first window go in now, as they were (the chosen one, or none).
+  TNativeState pending = std::exchange(WindowlessState(), TNativeState());
+  TNativeState n;
+  if (!pending.Items.empty() && GetNativeState(h, &n)) {
+    FitNativeTabs(pending);
+    n.Items = std::move(pending.Items);
+    n.ItemImages = std::move(pending.ItemImages);
+    n.ItemStates = std::move(pending.ItemStates);
+    n.ItemData = std::move(pending.ItemData);
+    n.ItemIndex = pending.ItemIndex;
+    SetNativeState(h, n);
   }
+  // The tabs laid out again, an overflowing row's scroller with them.
+  CallWindowProc(fDefWndProc, h, WM_SIZE, 0, 0);
 }
 
-void TTabStrip::DestroyWnd() {
-  fTabIndex = TabIndex();
-  inherited::DestroyWnd();
+TNativeState& TTabStrip::Kept() {
+  FitNativeTabs(WindowlessState());
+  return WindowlessState();
 }
 
 Integer TTabStrip::TabCount() {
-  if (!HandleAllocated()) return static_cast<Integer>(fTabs.size());
+  if (!HandleAllocated()) return static_cast<Integer>(Kept().Items.size());
   return static_cast<Integer>(SendMessage(Handle(), TCM_GETITEMCOUNT, 0, 0));
 }
 
 String TTabStrip::Tab(Integer index) {
   if (!HandleAllocated()) {
     if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
-    return fTabs[static_cast<size_t>(index)];
+    return Kept().Items[static_cast<size_t>(index)];
   }
   std::vector<Char> text(4096);
   TCITEM item;
@@ -72,17 +79,12 @@ String TTabStrip::Tab(Integer index) {
 }
 
 void TTabStrip::AddTab(const String& caption) {
-  if (!HandleAllocated()) {
-    fTabs.push_back(caption);
-    fTabImages.push_back(-1);
-    if (fTabIndex < 0) fTabIndex = 0;
-    return;
-  }
   String text = caption;
   TCITEM item;
   item.mask = TCIF_TEXT;
   item.pszText = text.data();
   const Integer index = TabCount();
+  if (!HandleAllocated()) return InsertNativeTab(Kept(), static_cast<size_t>(index), item);
   if (SendMessage(Handle(), TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) < 0)
     throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {caption, index}));
 }
@@ -90,10 +92,7 @@ void TTabStrip::AddTab(const String& caption) {
 void TTabStrip::DeleteTab(Integer index) {
   if (!HandleAllocated()) {
     if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to delete tab at index %d", {index}));
-    fTabs.erase(fTabs.begin() + index);
-    fTabImages.erase(fTabImages.begin() + index);
-    if (fTabIndex >= TabCount()) fTabIndex = TabCount() - 1;
-    return;
+    return DeleteNativeTab(Kept(), static_cast<size_t>(index));
   }
   if (!SendMessage(Handle(), TCM_DELETEITEM, static_cast<WPARAM>(index), 0))
     throw EListError(Format(u"Failed to delete tab at index %d", {index}));
@@ -101,13 +100,15 @@ void TTabStrip::DeleteTab(Integer index) {
 
 Integer TTabStrip::TabIndex() {
   if (HandleAllocated()) return static_cast<Integer>(SendMessage(Handle(), TCM_GETCURSEL, 0, 0));
-  return fTabIndex;
+  return Kept().ItemIndex;
 }
 
 void TTabStrip::SetTabIndex(Integer value) {
-  if (value < -1 || value >= TabCount()) return;  // outside the tabs: nothing changes
-  fTabIndex = value;
-  if (HandleAllocated()) SendMessage(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(value), 0);
+  if (value < 0 || value >= TabCount()) return;  // as the window refuses it
+  if (HandleAllocated())
+    SendMessage(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(value), 0);
+  else
+    Kept().ItemIndex = value;
 }
 
 void TTabStrip::SetMultiLine(bool value) {
@@ -143,7 +144,7 @@ void TTabStrip::Notification(TComponent* component, TOperation operation) {
 Integer TTabStrip::TabImage(Integer index) {
   if (!HandleAllocated()) {
     if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to retrieve tab at index %d", {index}));
-    return fTabImages[static_cast<size_t>(index)];
+    return Kept().ItemImages[static_cast<size_t>(index)];
   }
   TCITEM item;
   item.mask = TCIF_IMAGE;
@@ -155,7 +156,7 @@ Integer TTabStrip::TabImage(Integer index) {
 void TTabStrip::SetTabImage(Integer index, Integer image) {
   if (!HandleAllocated()) {
     if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to set tab at index %d", {index}));
-    fTabImages[static_cast<size_t>(index)] = image;
+    Kept().ItemImages[static_cast<size_t>(index)] = image;
     return;
   }
   TCITEM item;
@@ -166,6 +167,12 @@ void TTabStrip::SetTabImage(Integer index, Integer image) {
 }
 
 void TTabStrip::SetTabHighlighted(Integer index, bool value) {
+  if (!HandleAllocated()) {
+    if (index < 0 || index >= TabCount()) throw EListError(Format(u"Failed to set tab at index %d", {index}));
+    Cardinal& state = Kept().ItemStates[static_cast<size_t>(index)];
+    state = value ? state | TCIS_HIGHLIGHTED : state & ~TCIS_HIGHLIGHTED;
+    return;
+  }
   if (!SendMessage(Handle(), TCM_HIGHLIGHTITEM, static_cast<WPARAM>(index), value))
     throw EListError(Format(u"Failed to set tab at index %d", {index}));
 }
@@ -200,7 +207,6 @@ void TTabStrip::WndProc(TMessage& msg) {
       return;
     }
     if (hdr->code == TCN_SELCHANGE) {
-      fTabIndex = TabIndex();
       Invalidate();
       if (OnChange) OnChange(this);
       return;

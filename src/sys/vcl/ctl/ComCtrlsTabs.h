@@ -1,9 +1,7 @@
 // A plain tab strip over "SysTabControl32": the tabs live in the window (and survive
-// RecreateWnd); before the window exists they wait in the object. A click or a key asks
-// OnChanging, then tells OnChange. Included from ComCtrls.h.
+// RecreateWnd); while there is none, in the control's windowless state, which the next window
+// takes. A click or a key asks OnChanging, then tells OnChange. Included from ComCtrls.h.
 #pragma once
-
-#include <vector>
 
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/NativeTabs.h"
@@ -28,7 +26,7 @@ class TTabStrip : public TWinControl {
   // Raises EListError when the window refuses.
   void AddTab(const String& caption);
   void DeleteTab(Integer index);
-  // -1 for none.
+  // -1 for none; a value outside the tabs changes nothing.
   Integer TabIndex();
   void SetTabIndex(Integer value);
   bool MultiLine() const { return fMultiLine; }
@@ -56,18 +54,16 @@ class TTabStrip : public TWinControl {
  protected:
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
-  void DestroyWnd() override;
   void WndProc(TMessage& msg) override;
   void PaintWindow(HDC dc) override;
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
-  std::vector<String> fTabs;  // while there is no window
-  Integer fTabIndex = -1;
+  // The tabs while there is no window.
+  TNativeState& Kept();
   bool fMultiLine = false, fOwnerDraw = false;
   Cardinal fTabStyles = 0;
   TCustomImageList* fImages = nullptr;
-  std::vector<Integer> fTabImages;  // while there is no window
   TCanvas* fDrawCanvas = nullptr;
 };
 

@@ -86,11 +86,7 @@ Integer TListControlItems::Add(const String& s) {
     fOwner->Invalidate();
     return i;
   }
-  Integer at = GetCount();
-  if (fOwner->Sorted()) {
-    at = 0;
-    while (at < GetCount() && CompareText(fOwner->Pending().Items[at], s) <= 0) ++at;
-  }
+  const Integer at = fOwner->Sorted() ? SortedNativePlace(fOwner->Pending(), s) : GetCount();
   Insert(at, s);
   return at;
 }
@@ -102,6 +98,7 @@ void TListControlItems::Insert(Integer index, const String& s) {
     return;
   }
   InsertNativeItem(fOwner->Pending(), index, s);
+  fOwner->KeptItemsChanged();
 }
 
 void TListControlItems::Delete(Integer index) {
@@ -111,6 +108,7 @@ void TListControlItems::Delete(Integer index) {
     return;
   }
   DeleteNativeItem(fOwner->Pending(), index);
+  fOwner->KeptItemsChanged();
 }
 
 void TListControlItems::Clear() {
@@ -119,6 +117,7 @@ void TListControlItems::Clear() {
     return;
   }
   ResetNativeItems(fOwner->Pending());
+  fOwner->KeptItemsChanged();
 }
 
 void TListControlItems::Put(Integer index, const String& s) {
@@ -203,16 +202,12 @@ void TCustomListControl::SetSorted(bool value) {
   if (fSorted == value) return;
   fSorted = value;
   if (value && fItems->Count() > 1) {
-    // The native list sorts only what comes later: the items go in again.
+    // The native list sorts only what comes later: the items go in again, in the one order
+    // with or without a window.
     TStringList saved;
     saved.Assign(fItems);
     RecreateWnd();
     fItems->Clear();
-    if (!HandleAllocated()) {
-      saved.Sort();
-      fItems->Assign(&saved);
-      return;
-    }
     for (Integer i = 0; i < saved.Count(); ++i) fItems->AddObject(saved.Strings(i), saved.Objects(i));
   } else {
     RecreateWnd();
@@ -325,6 +320,7 @@ void TCustomListBox::CreateWnd() {
   CreateParams(p);
   ApplyListStyle(this, p.Style);
   if (fScrollWidth > 0) SendMessage(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(fScrollWidth), 0);
+  SendMessage(Handle(), LBM_MEASUREITEMS, 0, 0);
   SendMessage(Handle(), LBM_SYNCBAR, 0, 0);
 }
 
@@ -341,6 +337,12 @@ Integer TCustomListBox::ItemIndex() {
 }
 
 void TCustomListBox::SetItemIndex(Integer value) {
+  if (!Live() && !fMultiSelect) {
+    // The chosen item is the caret's too, as in the window.
+    inherited::SetItemIndex(value);
+    Pending().CaretIndex = Pending().ItemIndex;
+    return;
+  }
   if (!Live() && fMultiSelect) {
     TNativeState& n = Pending();
     FitNativeItems(n);
@@ -373,10 +375,13 @@ void TCustomListBox::SetIntegralHeight(bool value) {
   fIntegralHeight = value;
   RecreateWnd();
 }
+// The chosen item stays chosen, the one item selected, in the other kind of selection.
 void TCustomListBox::SetMultiSelect(bool value) {
   if (fMultiSelect == value) return;
+  const Integer index = ItemIndex();
   fMultiSelect = value;
   RecreateWnd();
+  SetItemIndex(index);
 }
 void TCustomListBox::SetExtendedSelect(bool value) {
   if (fExtendedSelect == value) return;
@@ -553,20 +558,21 @@ void TCustomComboBox::CreateParams(TCreateParams& params) {
   if (fSorted) params.Style |= CBS_SORT;
 }
 
+// The window takes the text and the choice as they were kept, the text never matched to the
+// items again (which could choose another item); a list style shows its chosen item or none.
 void TCustomComboBox::CreateWnd() {
-  String text = Text();
+  Pending().Text = fText;
   inherited::CreateWnd();
   TCreateParams p;
   CreateParams(p);
   ApplyListStyle(this, p.Style);
   HWND h = Handle();
+  if (ListStyle()) SendMessage(h, CB_SETCURSEL, static_cast<WPARAM>(ItemIndex()), 0);
+  SendMessage(h, LBM_MEASUREITEMS, 0, 0);
   SendMessage(h, CB_SETMINVISIBLE, static_cast<WPARAM>(fDropDownCount), 0);
   SendMessage(h, CB_LIMITTEXT, static_cast<WPARAM>(fMaxLength), 0);
   SendMessage(h, CBM_SYNCEDIT, 0, 0);
   SendFont();
-  if (fStyle != csDropDownList && fStyle != csOwnerDrawFixed && fStyle != csOwnerDrawVariable && ItemIndex() < 0 &&
-      !text.empty())
-    SendMessage(h, WM_SETTEXT, 0, Str(text));
 }
 
 // An open list goes with the window, as the platform closes it: the control hears it close
@@ -581,6 +587,18 @@ void TCustomComboBox::SetStyle(TComboBoxStyle value) {
   if (fStyle == value) return;
   fStyle = value;
   RecreateWnd();
+  if (!Live()) KeptItemsChanged();
+}
+
+// Without a window the text follows the items as the window's does: a list style's shows the
+// chosen item, or none when it goes.
+void TCustomComboBox::KeptItemsChanged() {
+  TNativeState& n = Pending();
+  n.Text = fText;
+  if (ListStyle()) ShowChosenNativeItem(n);
+  if (n.Text == fText) return;
+  fText = n.Text;
+  fTextStamp = NewTextStamp();
 }
 
 Integer TCustomComboBox::ItemIndex() { return inherited::ItemIndex(); }
@@ -608,21 +626,24 @@ void TCustomComboBox::SetItemIndex(Integer value) {
 }
 
 // Without a window the text picks the first item it matches (case aside), else none; a list
-// style takes only an item, and shows that item's text, as the window does.
+// style takes only an item, and shows that item's text, as the window does. The text held
+// already changes nothing, the choice neither.
 void TCustomComboBox::WMSetText(TMessage& msg) {
   if (Live()) return VCL_INHERITED(msg);
+  if (SameTextSet(msg)) return;
   const String text = msg.LParam ? String(reinterpret_cast<const Char*>(msg.LParam)) : String();
   TNativeState& n = Pending();
   const auto found = std::find_if(n.Items.begin(), n.Items.end(), [&](const String& item) { return SameText(item, text); });
   const Integer i = found == n.Items.end() ? -1 : static_cast<Integer>(found - n.Items.begin());
-  const bool listStyle = fStyle == csDropDownList || fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable;
-  if (listStyle && i < 0) {
+  if (ListStyle() && i < 0) {
     msg.Result = CB_ERR;
     return;
   }
+  const String shown = ListStyle() ? *found : text;
   n.ItemIndex = i;
+  n.Text = shown;
   const LPARAM given = msg.LParam;
-  if (listStyle) msg.LParam = reinterpret_cast<LPARAM>(found->c_str());
+  msg.LParam = reinterpret_cast<LPARAM>(shown.c_str());
   VCL_INHERITED(msg);
   msg.LParam = given;
 }

@@ -84,6 +84,9 @@ class TCustomListControl : public TWinControl {
   // The state the items live in: the window's, or without one the control's windowless state.
   bool Live() const { return HandleAllocated(); }
   TNativeState& Pending() { return WindowlessState(); }
+  // After the windowless items changed: what the control shows of them follows, as a
+  // window's would.
+  virtual void KeptItemsChanged() {}
   void CreateWnd() override;
   // Puts the selection kept before the first window on it.
   virtual void RestoreSelection(const TNativeState& pending);
@@ -214,6 +217,7 @@ class TCustomComboBox : public TCustomListControl {
   virtual void CloseUp();
   void CNCommand(TMessage& msg);
   void WMSetText(TMessage& msg);
+  void KeptItemsChanged() override;
   void CMCancelMode(TMessage& msg);
   void PaintWindow(HDC dc) override;
   // The face of the control (value, or the owner-drawn item at index, and the arrow) on a canvas.
@@ -231,6 +235,8 @@ class TCustomComboBox : public TCustomListControl {
   void CMMouseLeave(TMessage& msg);
 
  private:
+  // The styles without an edit part, which show the chosen item or none.
+  bool ListStyle() const { return fStyle == csDropDownList || fStyle == csOwnerDrawFixed || fStyle == csOwnerDrawVariable; }
   TCaretBlink fBlink;
   bool fMouseIn = false;  // the button's hot look
   TComboBoxStyle fStyle = csDropDown;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "sys/system/Strings.h"
 #include "sys/vcl/win/WinApi.h"
 
 inline void FitNativeItems(TNativeState& n) {
@@ -44,4 +45,17 @@ inline void ResetNativeItems(TNativeState& n) {
   n.Items.clear(), n.ItemData.clear(), n.Selected.clear(), n.ItemHeights.clear();
   n.ItemIndex = n.CaretIndex = n.AnchorIndex = -1;
   n.TopIndex = 0;
+}
+
+// Where a sorted list puts s: after the items equal to it but for case, so equal items keep
+// the order they came in.
+inline Integer SortedNativePlace(const TNativeState& n, const String& s) {
+  const auto at = std::find_if(n.Items.begin(), n.Items.end(), [&](const String& item) { return CompareText(item, s) > 0; });
+  return static_cast<Integer>(at - n.Items.begin());
+}
+
+// A drop-down list shows its chosen item's text, and none without one.
+inline void ShowChosenNativeItem(TNativeState& n) {
+  const bool chosen = n.ItemIndex >= 0 && n.ItemIndex < static_cast<Integer>(n.Items.size());
+  n.Text = chosen ? n.Items[static_cast<size_t>(n.ItemIndex)] : String();
 }

@@ -41,12 +41,7 @@ struct TItems {
     InsertNativeItem(n, static_cast<Integer>(at), s);
     return at;
   }
-  Integer Add(const String& s) {
-    Integer at = Count();
-    if (sorted)
-      for (at = 0; at < Count() && CompareText(n.Items[at], s) <= 0;) ++at;
-    return static_cast<Integer>(Insert(at, s));
-  }
+  Integer Add(const String& s) { return static_cast<Integer>(Insert(sorted ? SortedNativePlace(n, s) : Count(), s)); }
   LRESULT Delete(LRESULT at) {
     if (!Valid(at)) return LB_ERR;
     DeleteNativeItem(n, static_cast<Integer>(at));
@@ -75,6 +70,37 @@ struct TItems {
     return n.ItemHeight > 0 ? n.ItemHeight : kDefaultItemHeight;
   }
 };
+
+// Asks the parent of a variable owner-drawn list or combo box to measure the items, as each
+// comes, and keeps their heights in the window's state and in n, the caller's copy of it. An
+// item measured is never 0 high: 0 is one not measured yet.
+void MeasureItems(HWND wnd, UINT ctlType, TNativeState& n, const std::vector<Integer>& items, Integer height) {
+  const HWND parent = GetParent(wnd);
+  for (Integer i : items) {
+    MEASUREITEMSTRUCT mis{ctlType, 0, i, 0, static_cast<UINT>(height), 0, wnd};
+    if (parent) SendMessage(parent, WM_MEASUREITEM, static_cast<WPARAM>(wnd), reinterpret_cast<LPARAM>(&mis));
+    TNativeState now;
+    if (!GetNativeState(wnd, &now) || i >= static_cast<Integer>(now.Items.size())) continue;
+    FitNativeItems(now);
+    now.ItemHeights[static_cast<size_t>(i)] = static_cast<Integer>(std::clamp<UINT>(mis.itemHeight, 1, kMaxItemHeight));
+    SetNativeState(wnd, now);
+    FitNativeItems(n);
+    if (i < static_cast<Integer>(n.ItemHeights.size())) n.ItemHeights[static_cast<size_t>(i)] = now.ItemHeights[static_cast<size_t>(i)];
+  }
+}
+
+// The items a window brought back with its state, or took while there was none, that a
+// variable owner-drawn window has not measured; other windows have one height for all.
+std::vector<Integer> Unmeasured(TNativeState& n, bool variable) {
+  FitNativeItems(n);
+  std::vector<Integer> items;
+  for (size_t i = 0; i < n.ItemHeights.size(); ++i)
+    if (!variable)
+      n.ItemHeights[i] = 0;
+    else if (n.ItemHeights[i] == 0)
+      items.push_back(static_cast<Integer>(i));
+  return items;
+}
 
 // --- List boxes ---
 
@@ -376,17 +402,7 @@ class TList : public TItems {
   // Writes the state back, measures new variable items, then tells the parent.
   void Finish(const std::vector<Integer>& measure = {}, bool resized = false) {
     SetNativeState(fWnd, n);
-    HWND parent = GetParent(fWnd);
-    for (Integer i : measure) {
-      MEASUREITEMSTRUCT mis{ODT_LISTBOX, 0, i, 0, static_cast<UINT>(Height(-1)), 0, fWnd};
-      if (parent) SendMessage(parent, WM_MEASUREITEM, static_cast<WPARAM>(fWnd), reinterpret_cast<LPARAM>(&mis));
-      TNativeState now;
-      if (GetNativeState(fWnd, &now) && i < static_cast<Integer>(now.ItemHeights.size())) {
-        now.ItemHeights[i] = static_cast<Integer>(std::clamp<UINT>(mis.itemHeight, 1, kMaxItemHeight));
-        SetNativeState(fWnd, now);
-        if (i < static_cast<Integer>(n.ItemHeights.size())) n.ItemHeights[i] = now.ItemHeights[i];
-      }
-    }
+    MeasureItems(fWnd, ODT_LISTBOX, n, measure, Height(-1));
     if ((fRepaint || resized) && SyncBar()) {
       SetNativeState(fWnd, n);
       fRepaint = true;
@@ -657,6 +673,9 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LBM_SYNCBAR:
       l.Finish({}, true);
       return 0;
+    case LBM_MEASUREITEMS:
+      l.Finish(Unmeasured(n, n.Style & LBS_OWNERDRAWVARIABLE), true);
+      return 0;
     case WM_NCCALCSIZE: {
       if (!popup || !lParam) break;
       // The popup's one-pixel frame, then the bar.
@@ -724,6 +743,7 @@ class TCombo : public TItems {
   }
   Cardinal Kind() const { return n.Style & 0x3; }
   bool HasEdit() const { return Kind() == CBS_SIMPLE || Kind() == CBS_DROPDOWN; }
+  bool Variable() const { return n.Style & CBS_OWNERDRAWVARIABLE; }
 
   void EnsureChildren() {
     if (n.Closing) return;
@@ -788,6 +808,16 @@ class TCombo : public TItems {
     HFONT font = n.HasFont ? CreateFontIndirect(n.Font) : nullptr;
     SendMessage(ListWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
     if (font) DeleteObject(font);
+    ListHeights();
+  }
+
+  // The list's rows take the heights the variable items were measured to.
+  void ListHeights() {
+    TNativeState list;
+    if (!Variable() || !GetNativeState(ListWnd, &list)) return;
+    list.ItemHeights = n.ItemHeights;
+    FitNativeItems(list);
+    SetNativeState(ListWnd, list);
   }
 
   static thread_local bool fSyncing;
@@ -812,9 +842,11 @@ Integer ScreenSide(Integer metric) {
 TRect DropListRect(HWND wnd, const TNativeState& n, const TCombo& c) {
   TRect rc;
   GetWindowRect(wnd, &rc);
-  const Int64 rows = std::clamp(c.Count(), 1, std::max(1, n.MinVisible));
+  const Integer rows = std::clamp(c.Count(), 1, std::max(1, n.MinVisible));
   const Integer width = std::min(std::max(WidthOf(rc), n.DroppedWidth), ScreenSide(SM_CXSCREEN));
-  const auto height = static_cast<Integer>(std::min<Int64>(rows * c.Height(-1) + 2, ScreenSide(SM_CYSCREEN)));
+  Int64 rowsHeight = 0;
+  for (Integer i = 0; i < rows; ++i) rowsHeight += c.Height(i);
+  const auto height = static_cast<Integer>(std::min<Int64>(rowsHeight + 2, ScreenSide(SM_CYSCREEN)));
   return TRect{rc.Left, rc.Bottom, SatAdd(rc.Left, width), SatAdd(rc.Bottom, height)};
 }
 
@@ -876,11 +908,17 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return result;
   };
   // An open list shows the items as they are now: the change is made on it too, so that its
-  // rows stay the items' and it keeps its scroll and hot row.
+  // rows stay the items' and it keeps its scroll and hot row. A variable item is measured as
+  // it comes.
   auto changed = [&](LRESULT result, UINT listMsg, LPARAM text = 0) {
     done(result);
-    if (result != CB_ERR && n.Dropped && IsWindow(c.ListWnd))
+    if (result == CB_ERR) return result;
+    if (listMsg == LB_INSERTSTRING && c.Variable())
+      MeasureItems(wnd, ODT_COMBOBOX, n, {static_cast<Integer>(result)}, c.Height(-1));
+    if (n.Dropped && IsWindow(c.ListWnd)) {
       SendMessage(c.ListWnd, listMsg, static_cast<WPARAM>(listMsg == LB_DELETESTRING ? w : result), text);
+      c.ListHeights();
+    }
     return result;
   };
 
@@ -893,14 +931,23 @@ LRESULT ComboBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return changed(c.Add(TextParam(lParam)), LB_INSERTSTRING, lParam);
     case CB_INSERTSTRING:
       return changed(c.Insert(w, TextParam(lParam)), LB_INSERTSTRING, lParam);
-    case CB_DELETESTRING:
-      return changed(c.Delete(w), LB_DELETESTRING);
+    case CB_DELETESTRING: {
+      const LRESULT left = c.Delete(w);
+      // A drop-down list whose chosen item goes shows none.
+      if (left != CB_ERR && c.Kind() == CBS_DROPDOWNLIST) ShowChosenNativeItem(n);
+      return changed(left, LB_DELETESTRING);
+    }
     case CB_RESETCONTENT:
+      // An open list stays down, empty: the items added next show in it.
       c.Reset();
       if (c.Kind() == CBS_DROPDOWNLIST) c.SetText(String());
-      done(0);
-      EndDrop(wnd, false);  // an open list closes with its items
+      return changed(0, LB_RESETCONTENT);
+    case LBM_MEASUREITEMS: {
+      const std::vector<Integer> items = Unmeasured(n, c.Variable());
+      done(0, false);
+      MeasureItems(wnd, ODT_COMBOBOX, n, items, c.Height(-1));
       return 0;
+    }
     case CB_GETCOUNT:
       return c.Count();
     case CB_GETCURSEL:

@@ -25,6 +25,9 @@ constexpr UINT LBM_SYNCBAR = WM_USER + 0x62;
 // Adds wParam items from the String array at lParam in one go, as LB_ADDSTRING each would
 // (a long list fills at once); answers the count.
 constexpr UINT LBM_ADDSTRINGS = WM_USER + 0x63;
+// A list or combo box whose window came back with its items, or took them while it had none:
+// a variable owner-drawn one measures those not measured yet, any other has one height for all.
+constexpr UINT LBM_MEASUREITEMS = WM_USER + 0x68;
 // The drop-down list of an owner-draw combo box asks the combo box to draw an item: lParam is
 // a DRAWITEMSTRUCT whose hDC is the list's HDC (not a canvas); non-zero when drawn.
 constexpr UINT CBM_DRAWLISTITEM = WM_USER + 0x61;

@@ -220,10 +220,7 @@ void SyncScroller(HWND wnd, TNativeState& n) {
 LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TNativeState n;
   if (!GetNativeState(wnd, &n)) return 0;
-  // Records created before the first tab carry no per-item vectors yet.
-  n.ItemImages.resize(n.Items.size(), -1);
-  n.ItemStates.resize(n.Items.size(), 0);
-  n.ItemData.resize(n.Items.size(), 0);
+  FitNativeTabs(n);
   auto changed = [&] {
     SyncScroller(wnd, n);
     SetNativeState(wnd, n);
@@ -234,29 +231,13 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const auto* item = reinterpret_cast<const TCITEM*>(lParam);
       if (!item || static_cast<NativeInt>(wParam) < 0 || FailNow()) return -1;
       const size_t at = std::min(static_cast<size_t>(wParam), n.Items.size());
-      const auto pos = static_cast<std::ptrdiff_t>(at);
-      n.Items.insert(n.Items.begin() + pos, String());
-      n.ItemImages.insert(n.ItemImages.begin() + pos, -1);
-      n.ItemStates.insert(n.ItemStates.begin() + pos, 0);
-      n.ItemData.insert(n.ItemData.begin() + pos, 0);
-      Store(n, at, *item);
-      if (n.Items.size() == 1) n.ItemIndex = 0;
-      else if (n.ItemIndex >= static_cast<Integer>(at)) ++n.ItemIndex;
+      InsertNativeTab(n, at, *item);
       changed();
       return static_cast<LRESULT>(at);
     }
     case TCM_DELETEITEM: {
       if (!Valid(n, wParam) || FailNow()) return 0;
-      const auto pos = static_cast<std::ptrdiff_t>(wParam);
-      n.Items.erase(n.Items.begin() + pos);
-      n.ItemImages.erase(n.ItemImages.begin() + pos);
-      n.ItemStates.erase(n.ItemStates.begin() + pos);
-      n.ItemData.erase(n.ItemData.begin() + pos);
-      const auto index = static_cast<Integer>(wParam);
-      if (n.ItemIndex == index) n.ItemIndex = -1;
-      else if (n.ItemIndex > index) --n.ItemIndex;
-      n.HotIndex = -1;
-      n.TopIndex = std::clamp(n.TopIndex, 0, std::max(0, Count(n) - 1));
+      DeleteNativeTab(n, wParam);
       changed();
       return 1;
     }
@@ -401,6 +382,42 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+void FitNativeTabs(TNativeState& n) {
+  n.ItemImages.resize(n.Items.size(), -1);
+  n.ItemStates.resize(n.Items.size(), 0);
+  n.ItemData.resize(n.Items.size(), 0);
+}
+
+void InsertNativeTab(TNativeState& n, size_t at, const TCITEM& item) {
+  FitNativeTabs(n);
+  const auto pos = static_cast<std::ptrdiff_t>(at);
+  n.Items.insert(n.Items.begin() + pos, String());
+  n.ItemImages.insert(n.ItemImages.begin() + pos, -1);
+  n.ItemStates.insert(n.ItemStates.begin() + pos, 0);
+  n.ItemData.insert(n.ItemData.begin() + pos, 0);
+  Store(n, at, item);
+  if (n.Items.size() == 1)
+    n.ItemIndex = 0;
+  else if (n.ItemIndex >= static_cast<Integer>(at))
+    ++n.ItemIndex;
+}
+
+void DeleteNativeTab(TNativeState& n, size_t at) {
+  FitNativeTabs(n);
+  const auto pos = static_cast<std::ptrdiff_t>(at);
+  n.Items.erase(n.Items.begin() + pos);
+  n.ItemImages.erase(n.ItemImages.begin() + pos);
+  n.ItemStates.erase(n.ItemStates.begin() + pos);
+  n.ItemData.erase(n.ItemData.begin() + pos);
+  const auto index = static_cast<Integer>(at);
+  if (n.ItemIndex == index)
+    n.ItemIndex = -1;
+  else if (n.ItemIndex > index)
+    --n.ItemIndex;
+  n.HotIndex = -1;
+  n.TopIndex = std::clamp(n.TopIndex, 0, std::max(0, Count(n) - 1));
+}
 
 void SetTabControlFailNext(bool fail) { gFailNext = fail; }
 

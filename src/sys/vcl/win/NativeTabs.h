@@ -35,6 +35,14 @@ struct TCHITTESTINFO {
   UINT flags = 0;
 };
 
+// The tabs of a tab control's native state kept in step: the window procedure and a control
+// without a window (whose next window takes the state) change them alike. Insert takes `at`
+// up to the count (the first tab is chosen), Delete a tab there.
+void InsertNativeTab(TNativeState& n, size_t at, const TCITEM& item);
+void DeleteNativeTab(TNativeState& n, size_t at);
+// Fits the per-tab vectors to the tabs (a record made before the first tab has none).
+void FitNativeTabs(TNativeState& n);
+
 // The headless switch: the next item operation (insert, delete, set, select) fails and
 // changes nothing.
 void SetTabControlFailNext(bool fail);
