@@ -9,6 +9,7 @@
 #include "runtime/iGenericsCollections.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/MessageMap.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/DBCtrls.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -399,8 +400,9 @@ class TNVclCustomDBGrid : public TNVclCustomGrid {
   bool UpdateFields() const { return FUpdateFields; }
   void SetUpdateFields(bool Value) { FUpdateFields = Value; }
   bool LayoutFromDataset() const { return FLayoutFromDataset; }
-  Integer RawToDataColumn(Integer ACol) const { return ACol - FIndicatorOffset; }
-  Integer DataToRawColumn(Integer ACol) const { return ACol + FIndicatorOffset; }
+  // Saturated: a caller's index at Integer's end stays there, outside every column.
+  Integer RawToDataColumn(Integer ACol) const { return SatSub(ACol, FIndicatorOffset); }
+  Integer DataToRawColumn(Integer ACol) const { return SatAdd(ACol, FIndicatorOffset); }
   TBookmarkList* SelectedRows() const { return FBookmarks; }
   // The data-set actions act on the grid's data set through its link.
   bool ExecuteAction(TBasicAction* Action) override;

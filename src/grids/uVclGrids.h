@@ -677,10 +677,14 @@ class TSparsePointerArray : public TObject {
   void PutAt(Integer Index, void* Item);
   // The entry's slot, made (with its section) when missing.
   void** MakeAt(Integer Index);
+  // Makes the section of Index (and the directory up to it) and stores nothing: a step that
+  // must not fail halfway asks for its room before it writes.
+  void Reserve(Integer Index);
   Integer ForAll(const TSPAApply& ApplyFunction);
   void ResetHighBound();
   // Moves every item held from Lo to Hi by Delta places; the places they go to must be free
   // (but for the ones that move away themselves). Costs the sections of the range that exist.
+  // Done whole or not at all: the room is made before any item moves.
   void ShiftRange(Integer Lo, Integer Hi, Integer Delta);
   Integer HighBound() const { return FHighBound; }
   // Directory slots and sections held (for tests and the memory figure).

@@ -99,12 +99,15 @@ void TNVclInplaceEdit::UpdateContents() {
 }
 
 void TNVclInplaceEdit::InternalMove(const TRect& Loc, bool Redraw) {
-  if (Loc.IsEmpty()) {
+  // A huge fixed extent can put the cell near Integer's end; the editor goes no further than
+  // a window's side beyond the grid (where it cannot show), so window positions stay sums.
+  const TRect at = BoundToWindow(Loc);
+  if (at.IsEmpty()) {
     Hide();
     return;
   }
   HandleNeeded();
-  SetBounds(Loc.Left, Loc.Top, Loc.Width(), Loc.Height());
+  SetBounds(at.Left, at.Top, at.Width(), at.Height());
   SetVisible(true);
   BoundsChanged();
   if (Redraw) Invalidate();

@@ -39,9 +39,8 @@ void* TSparsePointerArray::GetAt(Integer Index) {
   return result;
 }
 
-void** TSparsePointerArray::MakeAt(Integer Index) {
-  const Cardinal u = static_cast<Cardinal>(Index);
-  const Cardinal section = u >> secShift;
+void TSparsePointerArray::Reserve(Integer Index) {
+  const Cardinal section = static_cast<Cardinal>(Index) >> secShift;
   if (section >= slotsInDir) {
     // A fresh zeroed directory: pages of a large one stay untouched until used.
     auto** dir = static_cast<void***>(std::calloc(section + 1, sizeof(void**)));
@@ -61,9 +60,14 @@ void** TSparsePointerArray::MakeAt(Integer Index) {
       throw EOutOfMemory();
     }
   }
+}
+
+void** TSparsePointerArray::MakeAt(Integer Index) {
+  Reserve(Index);
+  const Cardinal u = static_cast<Cardinal>(Index);
   if (Index > FHighBound) FHighBound = Index;
   cachedIndex = -1;
-  return &secDir[section][u & indexMask];
+  return &secDir[u >> secShift][u & indexMask];
 }
 
 void TSparsePointerArray::PutAt(Integer Index, void* Item) {
@@ -115,11 +119,26 @@ void TSparsePointerArray::ShiftRange(Integer Lo, Integer Hi, Integer Delta) {
       const Int64 index = (Int64{s} << secShift) + i;
       if (index < Lo || index > Hi || !section[i]) continue;
       moved.emplace_back(static_cast<Integer>(index), section[i]);
-      section[i] = nullptr;
     }
   }
+  // The room first, a section at a time: when it cannot be made, nothing has moved. From
+  // here on nothing can fail.
+  Cardinal reserved = std::numeric_limits<Cardinal>::max();
+  for (const auto& [index, item] : moved) {
+    const Cardinal s = static_cast<Cardinal>(index + Delta) >> secShift;
+    if (s == reserved) continue;
+    Reserve(index + Delta);
+    reserved = s;
+  }
+  auto slot = [this](Integer index) -> void*& {
+    const Cardinal u = static_cast<Cardinal>(index);
+    return secDir[u >> secShift][u & indexMask];
+  };
+  for (const auto& [index, item] : moved) slot(index) = nullptr;
+  for (const auto& [index, item] : moved) slot(index + Delta) = item;
   cachedIndex = -1;
-  for (const auto& [index, item] : moved) *MakeAt(index + Delta) = item;
+  // The walk ran upwards: the last item moved is the highest.
+  if (!moved.empty()) FHighBound = std::max(FHighBound, moved.back().first + Delta);
   ResetHighBound();
 }
 
@@ -150,6 +169,8 @@ void TSparseList::Put(Integer Index, void* Item) {
 void TSparseList::Insert(Integer Index, void* Item) {
   CheckIndex(Index);
   if (FCount == std::numeric_limits<Integer>::max()) RaiseListIndexError(Index);
+  // The new item's room first: when it cannot be made, nothing has moved yet.
+  if (Item) FList->Reserve(Index);
   FList->ShiftRange(Index, FCount - 1, 1);
   if (Index > FCount) FCount = Index;
   FList->PutAt(Index, Item);
@@ -158,16 +179,29 @@ void TSparseList::Insert(Integer Index, void* Item) {
 
 void TSparseList::Delete(Integer Index) {
   if (Index < 0 || Index >= FCount) return;
+  void* item = FList->GetAt(Index);
   FList->PutAt(Index, nullptr);
-  FList->ShiftRange(Index + 1, FCount - 1, -1);
+  {
+    // A shift that cannot make its room leaves the list as it was.
+    TScopeExit back([&] { FList->PutAt(Index, item); });
+    FList->ShiftRange(Index + 1, FCount - 1, -1);
+    back.Dismiss();
+  }
   --FCount;
 }
 
 void TSparseList::Exchange(Integer Index1, Integer Index2) {
-  void* a = Get(Index1);
-  void* b = Get(Index2);
-  Put(Index1, b);
-  Put(Index2, a);
+  // Both indexes and the room for both items before anything is written: an exchange is done
+  // whole or not at all (a far index may need a directory that cannot be had).
+  CheckIndex(Index1);
+  CheckIndex(Index2);
+  void* a = FList->GetAt(Index1);
+  void* b = FList->GetAt(Index2);
+  if (b) FList->Reserve(Index1);
+  if (a) FList->Reserve(Index2);
+  FList->PutAt(Index1, b);
+  FList->PutAt(Index2, a);
+  FCount = FList->HighBound() + 1;
 }
 
 void TSparseList::Move(Integer CurIndex, Integer NewIndex) {
@@ -177,12 +211,18 @@ void TSparseList::Move(Integer CurIndex, Integer NewIndex) {
   CheckIndex(NewIndex);
   // A delete and an insert in one: only the entries between the two places move, by one.
   void* item = FList->GetAt(CurIndex);
+  // The target's room first: a far target that cannot be made leaves the item in its place.
+  if (item) FList->Reserve(NewIndex);
   const bool held = CurIndex < FCount;
   FList->PutAt(CurIndex, nullptr);
-  if (CurIndex < NewIndex)
-    FList->ShiftRange(CurIndex + 1, NewIndex, -1);
-  else
-    FList->ShiftRange(NewIndex, CurIndex - 1, 1);
+  {
+    TScopeExit back([&] { FList->PutAt(CurIndex, item); });
+    if (CurIndex < NewIndex)
+      FList->ShiftRange(CurIndex + 1, NewIndex, -1);
+    else
+      FList->ShiftRange(NewIndex, CurIndex - 1, 1);
+    back.Dismiss();
+  }
   FList->PutAt(NewIndex, item);
   if (held) --FCount;
   if (NewIndex > FCount) FCount = NewIndex;
@@ -263,8 +303,10 @@ void TStringSparseList::Insert(Integer Index, const String& S) {
 
 void TStringSparseList::Delete(Integer Index) {
   if (Index < 0 || Index >= FList->Count()) return;
-  delete Item(FList, Index);
+  // Freed once the list let it go: a failed delete keeps a live entry.
+  TStrItem* item = Item(FList, Index);
   FList->Delete(Index);
+  delete item;
   Changed();
 }
 

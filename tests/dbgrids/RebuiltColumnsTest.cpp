@@ -21,15 +21,16 @@ class RebuiltColumnsTest : public SortFixture {
     driver->PumpUntilIdle();
   }
   // The host's refresh: every grid-made column is freed and made again; the memory data
-  // set comes back empty and gets one row.
+  // set comes back empty and gets one row. A new column is told by its collection ID, not by
+  // its address: the allocator may well give it the freed column's place.
   void Reopen() {
-    TColumn* before = grid->Columns()->Items(1);
+    const Integer before = grid->Columns()->Items(1)->ID();
     mem->Close();
     mem->Open();
     mem->AppendRecord({Variant(4), Variant(String(u"Dana")), Variant(40.0)});
     driver->PumpUntilIdle();
     ASSERT_EQ(grid->Columns()->Count(), 3);
-    ASSERT_NE(grid->Columns()->Items(1), before);
+    ASSERT_GT(grid->Columns()->Items(1)->ID(), before);
   }
   TPoint CellPoint(Integer ADataCol, Integer ARow) {
     const TRect r = grid->CellRect(grid->DataToRawColumn(ADataCol), ARow);

@@ -1,10 +1,14 @@
-// The grid base and the string grid called at the ends of Integer: sizes are kept as given and
-// every sum of them stays on its own side (run under UBSan, a wrapped sum stops the program);
-// cell indexes no grid can have are refused; moves of a string grid with one far cell.
+// The grid base and the string grid called at the ends of Integer: sizes are kept as given (a
+// line width below zero is no line) and every sum of them stays on its own side (run under
+// UBSan, a wrapped sum stops the program); the in-place editor stays within a window's side of
+// the grid; cell and column indexes no grid can have are refused; moves of a string grid with
+// one far cell.
 #include <climits>
 #include <functional>
 
+#include "DBGridFixture.h"
 #include "GridsFixture.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -110,16 +114,16 @@ TEST_F(GridEdgesTest, SizesAtTheEndsOfIntegerAreKeptAndTheirSumsSaturate) {
 }
 
 // The layout's side of the line width (how a pen that wide is stroked is the device's matter:
-// the grid stays hidden and paints nothing).
+// the grid stays hidden and paints nothing). A width below zero is no line.
 TEST_F(GridEdgesTest, LineWidthsAtTheEndsOfIntegerLayOutWithoutWrapping) {
-  for (Integer width : {INT_MAX, INT_MIN, -3}) {
+  for (const auto& [width, kept] : {std::pair{INT_MAX, INT_MAX}, {INT_MIN, 0}, {-3, 0}}) {
     SCOPED_TRACE(width);
     TTestGrid* g = NewGrid(300, 200);
     g->SetVisible(false);
     g->SetColCount(6);
     g->SetRowCount(6);
     g->SetGridLineWidth(width);
-    EXPECT_EQ(g->GridLineWidth(), width);
+    EXPECT_EQ(g->GridLineWidth(), kept);
     EXPECT_LE(g->GridWidth(), g->ClientWidth());
     for (Integer c = 0; c < 6; ++c) EXPECT_LE(g->CellRect(c, c).Right, g->ClientWidth());
     for (Integer x = 0; x < 300; x += 29) g->MouseCoord(x, x / 2);
@@ -129,6 +133,72 @@ TEST_F(GridEdgesTest, LineWidthsAtTheEndsOfIntegerLayOutWithoutWrapping) {
     g->SetRow(3);
     for (WPARAM code : {WPARAM(SB_PAGEDOWN), WPARAM(SB_BOTTOM), WPARAM(SB_PAGEUP)})
       SendMessage(g->Handle(), WM_VSCROLL, code, 0);
+    FreeAndNil(g);
+  }
+}
+
+// A size that pulls the current cell to Integer's end: the grid's editor follows it no further
+// than a window's side beyond the grid, so the window layer's sums of its position hold.
+TEST_F(GridEdgesTest, TheEditorStaysWithinAWindowsSideOfTheGrid) {
+  struct Case {
+    const char* what;
+    std::function<void(TNVclStringGrid*)> set;
+    bool onItsCell;  // else hidden: the cell lies far off the grid
+  };
+  const Case cases[] = {
+      {"line width INT_MIN after empty fixed cells",
+       [](TNVclStringGrid* g) {
+         g->SetColWidths(0, 0);
+         g->SetRowHeights(0, 0);
+         g->SetGridLineWidth(INT_MIN);
+       },
+       true},
+      {"fixed column INT_MIN wide", [](TNVclStringGrid* g) { g->SetColWidths(0, INT_MIN); }, false},
+      {"fixed row INT_MIN high", [](TNVclStringGrid* g) { g->SetRowHeights(0, INT_MIN); }, false},
+      {"every column INT_MIN wide but the current one",
+       [](TNVclStringGrid* g) {
+         g->SetDefaultColWidth(INT_MIN);
+         g->SetColWidths(1, 50);
+       },
+       false},
+      {"every row INT_MIN high but the current one",
+       [](TNVclStringGrid* g) {
+         g->SetDefaultRowHeight(INT_MIN);
+         g->SetRowHeights(1, 20);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* g = New<TNVclStringGrid>(form);
+    g->SetBounds(0, 0, 330, 130);
+    g->SetColCount(6);
+    g->SetRowCount(20);
+    g->SetOptions(g->Options() | GridOpt(goEditing) | GridOpt(goAlwaysShowEditor));
+    g->SetParent(form);
+    g->SetFocus();
+    g->SetGridLineWidth(0);
+    driver->PumpUntilIdle();
+    ASSERT_TRUE(g->InplaceEditor() && g->InplaceEditor()->Visible());
+    c.set(g);
+    // The grid and its editor repainted, the editor's place hit by the mouse, a key typed.
+    RedrawWindow(g->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    driver->MouseMove(g, {70, 30});
+    driver->TypeText(u"a");
+    driver->PumpUntilIdle();
+    TNVclInplaceEdit* e = g->InplaceEditor();
+    if (c.onItsCell) {
+      EXPECT_EQ(g->GridLineWidth(), 0);
+      EXPECT_TRUE(e->Visible());
+      EXPECT_EQ(e->BoundsRect(), g->CellRect(g->Col(), g->Row()));
+    } else {
+      EXPECT_FALSE(e->Visible());
+      const TRect r = e->BoundsRect();
+      for (Integer side : {r.Left, r.Top, r.Right, r.Bottom}) {
+        EXPECT_GE(side, -kMaxWindowSide);
+        EXPECT_LE(side, 2 * kMaxWindowSide);
+      }
+    }
     FreeAndNil(g);
   }
 }
@@ -165,6 +235,30 @@ TEST_F(GridEdgesTest, ScalingAndTextWidthsStayAtTheEndInsteadOfWrapping) {
   EXPECT_EQ(g->TextWidthToColWidth(INT_MAX, String(), nullptr), INT_MAX);
 }
 
+// --- The data-aware grid's column indexes ---
+
+using DBGridEdgesTest = DBGridFixture;
+
+// Past the indicator column an index at Integer's end stays there, outside every column: the
+// selected index is refused as any index outside the data columns is.
+TEST_F(DBGridEdgesTest, ColumnIndexesAtTheEndsOfIntegerLieOutsideEveryColumn) {
+  MakeData(3);
+  MakeGrid(300, 150);
+  ASSERT_EQ(grid->IndicatorOffset(), 1);
+  grid->SetSelectedIndex(1);
+  ASSERT_EQ(grid->SelectedIndex(), 1);
+  for (Integer index : {INT_MAX, INT_MAX - 1, INT_MIN, 3, -1}) {
+    SCOPED_TRACE(index);
+    grid->SetSelectedIndex(index);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(grid->SelectedField(), ds->FieldByName(u"Name"));
+  }
+  EXPECT_EQ(grid->DataToRawColumn(INT_MAX), INT_MAX);
+  EXPECT_EQ(grid->RawToDataColumn(INT_MIN), INT_MIN);
+  EXPECT_FALSE(grid->GetIsColumnFixed(INT_MAX));
+  EXPECT_TRUE(grid->GetIsColumnFixed(-1));
+}
+
 // --- The string grid's cells ---
 
 TEST_F(GridEdgesTest, CellsWhereNoGridHasOneAreRefusedAndLeaveNothing) {
@@ -188,12 +282,7 @@ TEST_F(GridEdgesTest, CellsWhereNoGridHasOneAreRefusedAndLeaveNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    try {
-      c.call();
-      ADD_FAILURE() << "no error";
-    } catch (const EListError& e) {
-      EXPECT_EQ(e.Message(), u"List index out of bounds (" + IntToStr(c.index) + u")");
-    }
+    ExpectListIndexError(c.call, c.index);
     EXPECT_EQ(g->StoredRowCount(), 0);
   }
   EXPECT_EQ(g->Cells(INT_MAX, INT_MAX), u"");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,16 @@ class TPickGrid : public TNVclStringGrid {
     EllipsisSender = sender;
   }
 };
+
+// Runs the call, which must fail with the list's index error naming the index.
+inline void ExpectListIndexError(const std::function<void()>& call, Integer index) {
+  try {
+    call();
+    ADD_FAILURE() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), u"List index out of bounds (" + IntToStr(index) + u")");
+  }
+}
 
 class GridsFixture : public ::testing::Test {
  public:

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "GridsFixture.h"
 #include "common/TestSupport.h"
 #include "grids/uVclGrids.h"
 
@@ -212,16 +213,40 @@ TEST(SparseTest, IndexesTheCountCannotPassAreRefusedAndChangeNothing) {
   // Large sections: the directory for the last index stays a few megabytes.
   auto list = NewOwned<TSparseList>(SPALarge);
   list->Put(2, P(0));
+  list->Put(5, P(1));
   EXPECT_EQ(list->Get(INT_MAX), nullptr);
-  for (auto f : {std::function<void()>([&] { list->Put(INT_MAX, P(1)); }),
-                 std::function<void()>([&] { list->Insert(INT_MAX, P(1)); }),
-                 std::function<void()>([&] { list->Move(2, INT_MAX); }),
-                 std::function<void()>([&] { list->Move(2, -1); }),
-                 std::function<void()>([&] { list->Move(INT_MAX, 0); })}) {
-    EXPECT_THROW(f(), EListError);
-    EXPECT_EQ(list->Count(), 3);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    Integer index;  // the one the error names
+  };
+  const Case cases[] = {
+      {"put at INT_MAX", [&] { list->Put(INT_MAX, P(2)); }, INT_MAX},
+      {"insert at INT_MAX", [&] { list->Insert(INT_MAX, P(2)); }, INT_MAX},
+      {"move to INT_MAX", [&] { list->Move(2, INT_MAX); }, INT_MAX},
+      {"move to -1", [&] { list->Move(2, -1); }, -1},
+      {"move from INT_MAX", [&] { list->Move(INT_MAX, 0); }, INT_MAX},
+      {"exchange with INT_MAX", [&] { list->Exchange(2, INT_MAX); }, INT_MAX},
+      {"exchange of INT_MAX", [&] { list->Exchange(INT_MAX, 5); }, INT_MAX},
+      {"exchange with -1", [&] { list->Exchange(5, -1); }, -1},
+      {"exchange of INT_MIN", [&] { list->Exchange(INT_MIN, 2); }, INT_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectListIndexError(c.call, c.index);
+    EXPECT_EQ(list->Count(), 6);
     EXPECT_EQ(list->Get(2), P(0));
+    EXPECT_EQ(list->Get(5), P(1));
   }
+  // An exchange with a far index the count can pass is done whole, there and back.
+  list->Exchange(2, 1 << 24);
+  EXPECT_EQ(list->Get(1 << 24), P(0));
+  EXPECT_EQ(list->Get(2), nullptr);
+  EXPECT_EQ(list->Count(), (1 << 24) + 1);
+  list->Exchange(1 << 24, 2);
+  EXPECT_EQ(list->Get(2), P(0));
+  EXPECT_EQ(list->Count(), 6);
+  list->Put(5, nullptr);
   // The last index the count can pass holds an item; nothing more goes in after it.
   list->Put(INT_MAX - 1, P(1));
   EXPECT_EQ(list->Count(), INT_MAX);
