@@ -3,7 +3,7 @@
 #include "multigrid/uPmMultiGrid.h"
 
 #include <algorithm>
-#include <limits>
+#include <map>
 
 #include "appservices/iAppContextGlobal.h"
 #include "controls/iNCLDialogs.h"
@@ -38,9 +38,10 @@ const Char* const rsValueNotAllowed = u"Tato hodnota není povolena: %s";
 const Char* const rsNotValidDate = u"Hodnota \"%s\" není platné datum";
 
 Integer TPmMultiGrid::TPmColumnComparer::Compare(const TPmMultiGridCustomColumn* A, const TPmMultiGridCustomColumn* B) {
-  if (A->Layout() != B->Layout()) return A->Layout() - B->Layout();
-  if (A->Line() != B->Line()) return A->Line() - B->Line();
-  return A->Order() - B->Order();
+  // Saturated differences: the numbers may lie at both ends of Integer.
+  if (A->Layout() != B->Layout()) return SatSub(A->Layout(), B->Layout());
+  if (A->Line() != B->Line()) return SatSub(A->Line(), B->Line());
+  return SatSub(A->Order(), B->Order());
 }
 
 // --- Life cycle ---
@@ -145,7 +146,7 @@ void TPmMultiGrid::IncrementOrders(Integer ALayout, Integer ALine, Integer AFrom
   // A copy: every change rebuilds the layouts.
   const IPmColumnList columns = *layout;
   for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-    if ((*it)->Line() == ALine && (*it)->Order() >= AFrom) (*it)->SetOrder((*it)->Order() + 1);
+    if ((*it)->Line() == ALine && (*it)->Order() >= AFrom) (*it)->SetOrder(SatAdd((*it)->Order(), 1));
 }
 
 void TPmMultiGrid::RemoveColumn(TPmMultiGridCustomColumn* AColumn) {
@@ -159,6 +160,7 @@ void TPmMultiGrid::ClearColums() {
   FSelectedColumn = nullptr;
   while (!FColumns.empty()) {
     TPmMultiGridCustomColumn* c = FColumns.back();
+    ForgetColumn(c);
     FreeObj(c);
     // A column that did not leave the list by itself must not be freed twice.
     if (!FColumns.empty() && FColumns.back() == c) FColumns.pop_back();
@@ -189,8 +191,10 @@ void TPmMultiGrid::EndLayout() {
 }
 
 const TPmMultiGrid::IPmColumnList* TPmMultiGrid::GetLayouts(Integer Index) const {
-  if (Index < 0 || Index >= LayoutCount()) return nullptr;
-  return &FLayouts[static_cast<size_t>(Index)];
+  if (Index < 0 || FLayouts.empty() || Index > FLayouts.rbegin()->first) return nullptr;
+  static const IPmColumnList kNoColumns;
+  auto it = FLayouts.find(Index);
+  return it != FLayouts.end() ? &it->second : &kNoColumns;
 }
 
 void TPmMultiGrid::RegisterColumn(TPmMultiGridCustomColumn* AColumn) {
@@ -201,9 +205,16 @@ void TPmMultiGrid::RegisterColumn(TPmMultiGridCustomColumn* AColumn) {
 void TPmMultiGrid::UnregisterColumn(TPmMultiGridCustomColumn* AColumn) {
   auto it = std::find(FColumns.begin(), FColumns.end(), AColumn);
   if (it != FColumns.end()) FColumns.erase(it);
+  ForgetColumn(AColumn);
+  UpdateLayouts();
+}
+
+void TPmMultiGrid::ForgetColumn(TPmMultiGridCustomColumn* AColumn) {
   if (FSelectedColumn == AColumn) FSelectedColumn = nullptr;
   if (FLastSelectedColumn == AColumn) FLastSelectedColumn = nullptr;
-  UpdateLayouts();
+  if (fHintColumn == AColumn) fHintColumn = nullptr;
+  // A sizing does not go on with a column the grid no longer holds.
+  if (fSizingColumn == AColumn) EndColumnSizing();
 }
 
 void TPmMultiGrid::ColumnChanged(TPmMultiGridCustomColumn*) {
@@ -252,13 +263,9 @@ void TPmMultiGrid::UpdateLayouts() {
   // Stable, so columns with equal keys keep the order they were attached in.
   std::stable_sort(FColumns.begin(), FColumns.end(), [](auto* a, auto* b) { return TPmColumnComparer::Compare(a, b) < 0; });
   ClearLayouts();
-  FLayouts.emplace_back();
-  for (TPmMultiGridCustomColumn* c : FColumns) {
-    // A negative layout number joins layout 0.
-    const auto layout = static_cast<size_t>(std::max(0, c->Layout()));
-    while (FLayouts.size() <= layout) FLayouts.emplace_back();
-    FLayouts[layout].push_back(c);
-  }
+  FLayouts[0];
+  // A negative layout number joins layout 0.
+  for (TPmMultiGridCustomColumn* c : FColumns) FLayouts[std::max(0, c->Layout())].push_back(c);
   UpdateGeometry();
   if (OnLayoutsChanged) OnLayoutsChanged(this);
   for (TPmGridEventCustomSink* sink : IPmSinkList(fSinks)) sink->ColumnLayoutChanged();
@@ -270,23 +277,24 @@ void TPmMultiGrid::UpdateGeometry() {
   const bool rowLines = HasOption(goRowLines);
   const Integer colLine = HasOption(goColLines) ? 1 : 0;
   Integer h = 0;
-  for (const IPmColumnList& layout : FLayouts) {
+  for (const auto& [number, layout] : FLayouts) {
+    // The lines that hold columns, with their heights. A line number may be anything an
+    // Integer holds: the empty lines between are counted, never walked.
     Integer m = 0;
-    for (TPmMultiGridCustomColumn* c : layout) m = std::max(m, c->Line());
-    std::vector<Integer> lineHeights(static_cast<size_t>(m) + 1, 0);
-    for (TPmMultiGridCustomColumn* c : layout)
-      if (c->Visible() && c->Line() >= 0)
-        lineHeights[static_cast<size_t>(c->Line())] = std::max(lineHeights[static_cast<size_t>(c->Line())], c->Height());
-    Integer rowHeight = rowLines ? m : 0;
-    for (Integer lh : lineHeights) rowHeight += lh;
-    h = std::max(h, rowHeight);
+    std::map<Integer, Integer> lineHeights;
+    for (TPmMultiGridCustomColumn* c : layout) {
+      m = std::max(m, c->Line());
+      if (c->Line() < 0) continue;
+      Integer& lh = lineHeights[c->Line()];
+      if (c->Visible()) lh = std::max(lh, c->Height());
+    }
+    // Sums in 64 bits: a width or height set by code may be anything an Integer holds.
+    Int64 rowHeight = rowLines ? m : 0;
+    for (const auto& [line, lh] : lineHeights) rowHeight += lh;
+    h = std::max(h, SatInteger(rowHeight));
     if (h < 1) h = DefaultRowHeight();
 
-    // Sums of widths in 64 bits: a width set by code may be anything an Integer holds.
-    auto clampToInteger = [](Int64 v) {
-      return static_cast<Integer>(std::clamp<Int64>(v, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
-    };
-    for (Integer line = 0; line <= m; ++line) {
+    for (const auto& [line, lh] : lineHeights) {
       TPmMultiGridCustomColumn* elastic = nullptr;
       Int64 taken = 0;
       for (TPmMultiGridCustomColumn* c : layout) {
@@ -300,20 +308,19 @@ void TPmMultiGrid::UpdateGeometry() {
         taken += c->Width();
       }
       if (elastic)
-        elastic->SetWidthQuiet(clampToInteger(std::max<Int64>(3, Int64{RowWidth()} - taken - GapSize() - ImageStrip())));
+        elastic->SetWidthQuiet(SatInteger(std::max<Int64>(3, Int64{RowWidth()} - taken - GapSize() - ImageStrip())));
     }
 
-    Integer top = 0;
-    for (Integer line = 0; line <= m; ++line) {
+    Int64 top = 0;
+    for (const auto& [line, lh] : lineHeights) {
       Int64 x = 0;
       for (TPmMultiGridCustomColumn* c : layout) {
         if (!c->Visible() || c->Line() != line) continue;
-        c->SetTop(top);
-        c->SetLeftQuiet(clampToInteger(x));
+        c->SetTop(SatInteger(top));
+        c->SetLeftQuiet(SatInteger(x));
         x += Int64{c->Width()} + colLine;
       }
-      const Integer lh = lineHeights[static_cast<size_t>(line)];
-      top += lh + (rowLines && line < m && lh > 0 ? 1 : 0);
+      top += Int64{lh} + (rowLines && line < m && lh > 0 ? 1 : 0);
     }
   }
   SetRowHeight(h);
@@ -321,12 +328,13 @@ void TPmMultiGrid::UpdateGeometry() {
 
 Integer TPmMultiGrid::RowWidth() {
   const Integer width = GetParentForm(this) ? ClientWidth() : Width();
-  return width - EdgeLeft() - EdgeRight();
+  return SatSub(width, EdgeLeft() + EdgeRight());
 }
 
 void TPmMultiGrid::SetRowHeight(Integer Value) {
   if (Value == FRowHeight) return;
-  FRowHeight = std::max(Value, DefaultRowHeight());
+  // No row is taller than a window can be: its bitmap and every row edge stay within reach.
+  FRowHeight = std::min(std::max(Value, DefaultRowHeight()), kMaxWindowSide);
   if (FActiveRows) FActiveRows->SetHeight(FRowHeight);
   UpdateRowCount();
 }
@@ -353,7 +361,7 @@ Integer TPmMultiGrid::MeasureWithFont(const std::function<Integer(TCanvas*)>& AM
 }
 
 Integer TPmMultiGrid::ImageStrip() const {
-  return fImages && !fImageFieldName.empty() ? fImages->Width() + 3 : 0;
+  return fImages && !fImageFieldName.empty() ? SatAdd(fImages->Width(), 3) : 0;
 }
 
 Integer TPmMultiGrid::CellsOffset() const { return SatAdd(GapSize(), ImageStrip()); }
@@ -378,13 +386,13 @@ TRect TPmMultiGrid::RowCellsRect(Integer ADisplayRow) {
 
 TRect TPmMultiGrid::RowFullRect(Integer ADisplayRow) {
   const TRect r = RowRect(ADisplayRow);
-  return TRect{0, r.Top - 1, ClientWidth(), r.Bottom + 1};
+  return TRect{0, SatSub(r.Top, 1), ClientWidth(), SatAdd(r.Bottom, 1)};
 }
 
 void TPmMultiGrid::UpdateRowCount() {
   if (!fEnableCalculateRowCount) return;
   const Integer h = GetParentForm(this) ? ClientHeight() : Height();
-  const Integer pitch = std::max(1, FRowHeight + (HasOption(goRowLines) ? 1 : 0));
+  const Integer pitch = std::max(1, SatAdd(FRowHeight, HasOption(goRowLines) ? 1 : 0));
   const Integer count = std::max(0, h / pitch - (HasOption(goHeaders) ? 1 : 0));
   if (count == FRowCount) return;
   FRowCount = count;

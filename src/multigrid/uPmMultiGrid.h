@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "appservices/iPmProfiler.h"
@@ -17,6 +18,7 @@
 #include "runtime/iAppContext.h"
 #include "sys/data/DataSource.h"
 #include "sys/system/FormatSettings.h"
+#include "sys/system/Saturate.h"
 #include "sys/vcl/ctl/Controls.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 
@@ -171,7 +173,8 @@ class TPmMultiGridCustomColumn : public TComponent {
   void SetParentComponent(TComponent* AGrid) override;
 
   void LoadFieldDefaults();
-  TRect GetBoundsRect() const { return TRect{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  // Saturated: a column may be as wide or as high as Integer, or lie at its end.
+  TRect GetBoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   void SetReadOnlyBackup() { fReadOnlyBackup = true; }
   void SetNoReadOnlyBackup() { fReadOnlyBackup = false; }
   bool GetDesignReadOnly();
@@ -317,7 +320,9 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   PM_CLASS(TPmMultiGrid, TImplements<TCustomControl, IPmDataLinkControl>)
  public:
   using IPmColumnList = std::vector<TPmMultiGridCustomColumn*>;
-  using IPmLayoutList = std::vector<IPmColumnList>;
+  // By layout number; a number up to the highest without an entry is a layout without
+  // columns. Numbers may lie anywhere in Integer: only those in use take room.
+  using IPmLayoutList = std::map<Integer, IPmColumnList>;
   using IPmSinkList = std::vector<TPmGridEventCustomSink*>;
   // Layout, then Line, then Order, ascending.
   struct TPmColumnComparer {
@@ -392,7 +397,7 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void EndLayout();
   // Nil out of range.
   const IPmColumnList* GetLayouts(Integer Index) const;
-  Integer LayoutCount() const { return static_cast<Integer>(FLayouts.size()); }
+  Integer LayoutCount() const { return FLayouts.empty() ? 0 : SatAdd(FLayouts.rbegin()->first, 1); }
   void RegisterColumn(TPmMultiGridCustomColumn* AColumn);
   void UnregisterColumn(TPmMultiGridCustomColumn* AColumn);
   void ColumnChanged(TPmMultiGridCustomColumn* AColumn);
@@ -753,6 +758,9 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void WMCommand(TMessage& Message);
   void CMExit(TMessage& Message);
   void WMMouseMoveHint(TMessage& Message);
+  void WMCancelMode(TMessage& Message);
+  void WMCaptureChanged(TMessage& Message);
+  void CMCancelMode(TMessage& Message);
 
  private:
   // The marking of rows after a move, and the marking actions of the key table.
@@ -761,10 +769,18 @@ class TPmMultiGrid : public TImplements<TCustomControl, IPmDataLinkControl> {
   void VisibleLineItemClick(TObject* Sender);
   void SwitchHintsOff();
   void ShowHintText(const String& AText, TMessage& Message);
+  // The width the sizing column takes with the mouse at X.
+  Integer SizingWidth(Integer X) const;
+  // Ends a column sizing where it stands, as a release does after its last step.
+  void EndColumnSizing();
+  // Drops every reference the grid keeps to a column that leaves it.
+  void ForgetColumn(TPmMultiGridCustomColumn* AColumn);
   bool FSuspendedEditMode = false;
   bool FClicking = false;
   bool fInPlaceEditUpdating = false;
   bool fInheritedDblClick = false;
+  // The left button's release runs; the capture it gives back ends no sizing.
+  bool fReleasingButton = false;
   TPmGridState fGridState = TPmGridState::gsNormal;
   TPmMultiGridCustomColumn* fSizingColumn = nullptr;
   Integer fSizingPos = 0, fOriginalSize = 0;

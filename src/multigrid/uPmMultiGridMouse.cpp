@@ -86,6 +86,7 @@ void TPmMultiGrid::WMLButtonDown(TMessage& Message) {
 
 void TPmMultiGrid::WMLButtonUp(TMessage& Message) {
   if (!fVisibleLineClick) {
+    TValueRollback releasing(fReleasingButton, true);
     VCL_INHERITED(Message);
     return;
   }
@@ -114,17 +115,36 @@ void TPmMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TPmMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-  if (fGridState == TPmGridState::gsColSizing && fSizingColumn)
-    SizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & ssCtrl) != 0);
+  if (fGridState == TPmGridState::gsColSizing) {
+    // No button held: the release went to another window, and the sizing ended with it.
+    if ((Shift & (ssLeft | ssRight | ssMiddle)) == 0)
+      EndColumnSizing();
+    else
+      SizeColumn(fSizingColumn, SizingWidth(X), (Shift & ssCtrl) != 0);
+  }
   inherited::MouseMove(Shift, X, Y);
 }
 
 void TPmMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-  if (fGridState == TPmGridState::gsColSizing && fSizingColumn)
-    SizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & ssCtrl) != 0);
+  if (fGridState == TPmGridState::gsColSizing) SizeColumn(fSizingColumn, SizingWidth(X), (Shift & ssCtrl) != 0);
   inherited::MouseUp(Button, Shift, X, Y);
-  fGridState = TPmGridState::gsNormal;
-  fSizingColumn = nullptr;
+  EndColumnSizing();
+}
+
+void TPmMultiGrid::WMCancelMode(TMessage& Message) {
+  VCL_INHERITED(Message);
+  EndColumnSizing();
+}
+
+void TPmMultiGrid::CMCancelMode(TMessage& Message) {
+  VCL_INHERITED(Message);
+  EndColumnSizing();
+}
+
+void TPmMultiGrid::WMCaptureChanged(TMessage& Message) {
+  VCL_INHERITED(Message);
+  // The capture taken by another window: the release will not come here.
+  if (!fReleasingButton && (!HandleAllocated() || static_cast<HWND>(Message.LParam) != Handle())) EndColumnSizing();
 }
 
 // --- Column sizing ---
@@ -160,6 +180,13 @@ bool TPmMultiGrid::SizingHitTest(Integer X, Integer Y, bool AApply) {
   return false;
 }
 
+Integer TPmMultiGrid::SizingWidth(Integer X) const { return SatAdd(X, Int64{fOriginalSize} - fSizingPos); }
+
+void TPmMultiGrid::EndColumnSizing() {
+  fGridState = TPmGridState::gsNormal;
+  fSizingColumn = nullptr;
+}
+
 void TPmMultiGrid::SizeColumn(TPmMultiGridCustomColumn* C, Integer AWidth, bool ASameLayoutOnly) {
   if (!C || fSizingColumnRunning || AWidth == C->Width()) return;
   TValueRollback running(fSizingColumnRunning, true);
@@ -187,13 +214,17 @@ void TPmMultiGrid::SizeColumn(TPmMultiGridCustomColumn* C, Integer AWidth, bool 
   if (C->Width() + delta < 3 || (e && e != C && e->Width() - delta < 3)) return;
   if (kind == 2 && n->Width() - delta < 3) return;
   if (kind == 3 && delta > 0 && (n->Width() - delta < 3 || e->Width() + delta < 3)) return;
-  const Integer cLeft = C->Left(), cWidth = C->Width();
+  // Each width change rebuilds the layouts and tells the host, which may take columns off or
+  // free them: the sized column is remembered by value, and a column gone since is passed over.
+  const Integer cLeft = C->Left(), cWidth = C->Width(), cLine = C->Line(), cLayout = C->Layout();
+  const bool hasNext = n != nullptr;
   const Integer nLeft = n ? n->Left() : -1;
   for (TPmMultiGridCustomColumn* x : IPmColumnList(FColumns)) {
-    if (!x->Visible() || x->Line() != C->Line() || (ASameLayoutOnly && x->Layout() != C->Layout())) continue;
+    if (std::find(FColumns.begin(), FColumns.end(), x) == FColumns.end()) continue;
+    if (!x->Visible() || x->Line() != cLine || (ASameLayoutOnly && x->Layout() != cLayout)) continue;
     if ((kind == 1 || kind == 3) && x->Left() == cLeft && x->Width() == cWidth)
       x->SetWidth(SatAdd(x->Width(), delta));
-    else if ((kind == 2 || kind == 3) && n && x->Left() == nLeft)
+    else if ((kind == 2 || kind == 3) && hasNext && x->Left() == nLeft)
       x->SetWidth(SatSub(x->Width(), delta));
   }
 }
@@ -386,8 +417,9 @@ bool TPmMultiGrid::VisibleLineButtonShown() { return HasOption(goHeaders) && Has
 
 TRect TPmMultiGrid::VisibleLineButtonRect() {
   if (TStyleManager::Enabled() && TStyleManager::IsCustomStyleActive()) {
-    const Integer w = CellsLeft();
-    return TRect{(w - 16) / 2, 0, (w - 16) / 2 + 16, FRowHeight};
+    // Centred in the strip left of the cells, which a gap at Integer's end makes as wide.
+    const Integer left = SatInteger((Int64{CellsLeft()} - 16) / 2);
+    return TRect{left, 0, SatAdd(left, 16), FRowHeight};
   }
   return TRect{0, 0, GapSize(), FRowHeight};
 }
@@ -436,5 +468,8 @@ void TPmMultiGrid::RegisterInputMessages() {
                                           PM_MESSAGE(WM_CHAR, TPmMultiGrid::WMChar),
                                           PM_MESSAGE(WM_COMMAND, TPmMultiGrid::WMCommand),
                                           PM_MESSAGE(CM_EXIT, TPmMultiGrid::CMExit),
-                                          PM_MESSAGE(WM_MOUSEMOVE, TPmMultiGrid::WMMouseMoveHint)});
+                                          PM_MESSAGE(WM_MOUSEMOVE, TPmMultiGrid::WMMouseMoveHint),
+                                          PM_MESSAGE(WM_CANCELMODE, TPmMultiGrid::WMCancelMode),
+                                          PM_MESSAGE(WM_CAPTURECHANGED, TPmMultiGrid::WMCaptureChanged),
+                                          PM_MESSAGE(CM_CANCELMODE, TPmMultiGrid::CMCancelMode)});
 }

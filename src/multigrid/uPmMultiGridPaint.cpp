@@ -669,7 +669,9 @@ void TPmMultiGrid::PaintGapCell(HDC DC, Integer D) {
   }
   FCanvas->SetHandle(DC);
   TRect R = RowRect(D);
-  R.Right = SatAdd(R.Left, GapSize());
+  // Cut at a window's side beyond it: a gap may be as wide as Integer, and the cell's frame
+  // and edges add to the rectangle.
+  R.Right = PaintedCoord(Int64{R.Left} + GapSize());
   if (R.Left > 0) R.Left -= 1;
   if (PaintMode() == TPaintMode::Custom) return;
   DrawGapCell(R, D, marked);
@@ -764,8 +766,9 @@ void TPmMultiGrid::DrawFixedCell(TRect R, Integer D) {
 void TPmMultiGrid::PaintImageCell(HDC DC, Integer D) {
   FCanvas->SetHandle(DC);
   TRect R = RowRect(D);
-  R.Left = SatAdd(R.Left, GapSize());
-  R.Right = R.Left + fImages->Width() + 3;
+  // Cut at a window's side beyond it, as the gap cell is.
+  R.Left = PaintedCoord(Int64{R.Left} + GapSize());
+  R.Right = PaintedCoord(Int64{R.Left} + ImageStrip());
   R.Left -= 1;
   if (HasOption(goRowLines)) R.Bottom += 1;
   R.Top -= 1;
@@ -777,7 +780,8 @@ void TPmMultiGrid::PaintImageCell(HDC DC, Integer D) {
   const Integer N = FActiveRows->GetRows(B)->ImageIndex();
   if (!fImages || fImages->Count() == 0 || N <= 0) return;
   const Integer index = std::min(N - 1, fImages->Count() - 1);
-  fImages->Draw(FCanvas, R.Right - fImages->Width(), (R.Top + R.Bottom - fImages->Height()) >> 1, index);
+  fImages->Draw(FCanvas, SatSub(R.Right, fImages->Width()), SatInteger((Int64{R.Top} + R.Bottom - fImages->Height()) / 2),
+                index);
 }
 
 // --- Auto-size columns ---

@@ -1,6 +1,10 @@
-// The grid and the mouse: sizing edges and the three sizing cases, clicks and double clicks,
-// the wheel, the scroll bar and the visible-line button.
+// The grid and the mouse: sizing edges and the three sizing cases, the end of a sizing whose
+// column leaves or whose press is lost, clicks and double clicks, the wheel, the scroll bar and
+// the visible-line button.
+#include <ostream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "MultiGridFixture.h"
 #include "multigrid/uPmMultiGridEditor.h"
@@ -32,8 +36,46 @@ class MGMouseTest : public MultiGridFixture {
     return TPoint{header.Left + col->Left() + col->Width(), header.Top + 5};
   }
   std::vector<Integer> Widths() { return {a->Width(), b->Width(), c->Width()}; }
+  // A move over the grid as the platform reports it, with the left button held or not; it
+  // goes to the window holding the capture, if any.
+  void MoveTo(TPoint client, bool held) {
+    InputRouter().MouseEvent(form->Handle(), WM_MOUSEMOVE, grid->ClientToScreen(client), held ? MK_LBUTTON : 0);
+    driver->PumpUntilIdle();
+  }
+  // A press on the column's sizing edge; the grid sizes from there.
+  TPoint PressEdgeOf(TPmMultiGridCustomColumn* col) {
+    const TPoint edge = EdgeOf(col);
+    driver->MouseMove(grid, edge);
+    driver->MouseDown(grid, edge);
+    EXPECT_EQ(grid->GridState(), TPmGridState::gsColSizing);
+    return edge;
+  }
   TPmMultiGridColumn *a = nullptr, *b = nullptr, *c = nullptr;
 };
+
+// The ways a column leaves the grid while a press sizes it.
+enum class TLeave { Freed, TakenOff, ColumnsCleared, LineHidden };
+
+class MGSizingLeaveTest : public MGMouseTest, public ::testing::WithParamInterface<TLeave> {};
+const char* NameOf(TLeave w) {
+  static const char* const names[] = {"Freed", "TakenOff", "ColumnsCleared", "LineHidden"};
+  return names[static_cast<int>(w)];
+}
+void PrintTo(TLeave w, std::ostream* os) { *os << NameOf(w); }
+std::string LeaveName(const ::testing::TestParamInfo<TLeave>& info) { return NameOf(info.param); }
+
+// The ways a sizing loses its press: the capture goes, a cancel comes, or a move comes with
+// no button held (the release went to another window).
+enum class TLoss { CaptureReleased, CaptureToTheEditor, WmCancelMode, CmCancelMode, NoButtonHeld };
+
+class MGSizingLossTest : public MGMouseTest, public ::testing::WithParamInterface<TLoss> {};
+const char* NameOf(TLoss w) {
+  static const char* const names[] = {"CaptureReleased", "CaptureToTheEditor", "WmCancelMode", "CmCancelMode",
+                                      "NoButtonHeld"};
+  return names[static_cast<int>(w)];
+}
+void PrintTo(TLoss w, std::ostream* os) { *os << NameOf(w); }
+std::string LossName(const ::testing::TestParamInfo<TLoss>& info) { return NameOf(info.param); }
 
 }  // namespace
 
@@ -191,4 +233,85 @@ TEST_F(MGMouseTest, HeaderHintsShowTheColumnHintOrCaption) {
   // Below the header hints go off.
   moveTo(header.Left + 5, grid->RowHeight() + 5);
   EXPECT_FALSE(grid->ShowHint());
+  // A hint column that leaves the grid is forgotten: back with a new hint, it shows that.
+  moveTo(header.Left + b->Left() + 5, header.Top + 3);
+  b->SetParentComponent(nullptr);
+  b->SetHint(u"Odběratel");
+  b->SetParentComponent(grid);
+  driver->PumpUntilIdle();
+  moveTo(header.Left + b->Left() + 5, header.Top + 3);
+  EXPECT_EQ(grid->Hint(), u"Odběratel");
 }
+
+// The column under a sizing press leaves the grid: the sizing ends with it, and the moves and
+// the release that follow size nothing (a freed column was sized after its end before).
+TEST_P(MGSizingLeaveTest, AColumnLeavingDuringASizingPressEndsIt) {
+  Build();
+  AddColumn(u"D", 0, 1, 0, u"Born");
+  driver->PumpUntilIdle();
+  const TPoint edge = PressEdgeOf(b);
+  switch (GetParam()) {
+    case TLeave::Freed: FreeAndNil(b); break;
+    case TLeave::TakenOff: b->SetParentComponent(nullptr); break;
+    case TLeave::ColumnsCleared:
+      grid->ClearColums();
+      a = b = c = nullptr;
+      break;
+    case TLeave::LineHidden: grid->SetVisibleLine(1); break;
+  }
+  EXPECT_EQ(grid->GridState(), TPmGridState::gsNormal);
+  MoveTo(TPoint{edge.X + 30, edge.Y}, true);
+  driver->MouseUp(grid, TPoint{edge.X + 40, edge.Y});
+  EXPECT_EQ(grid->GridState(), TPmGridState::gsNormal);
+  if (b) {
+    EXPECT_EQ(b->Width(), 60);
+  }
+  if (!a) return;
+  EXPECT_EQ(a->Width(), 50);
+  // The next press sizes as ever.
+  if (GetParam() == TLeave::LineHidden) grid->SetVisibleLine(-1);
+  driver->AdvanceTime(1000);
+  const TPoint from = PressEdgeOf(a);
+  MoveTo(TPoint{from.X + 10, from.Y}, true);
+  driver->MouseUp(grid, TPoint{from.X + 10, from.Y});
+  EXPECT_EQ(a->Width(), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MGSizingLeaveTest,
+                         ::testing::Values(TLeave::Freed, TLeave::TakenOff, TLeave::ColumnsCleared, TLeave::LineHidden),
+                         LeaveName);
+
+// A sizing lasts only while its press does: once the capture went elsewhere or a cancel came,
+// a move sizes nothing, held button or not (a plain move sized 60 to 110 before).
+TEST_P(MGSizingLossTest, ASizingEndsWithItsPress) {
+  Build();
+  TPmInplaceEdit* editor = EditOn(a);
+  ASSERT_NE(editor, nullptr);
+  const TPoint edge = PressEdgeOf(b);
+  MoveTo(TPoint{edge.X + 5, edge.Y}, true);
+  ASSERT_EQ(b->Width(), 65);
+  bool held = true;
+  switch (GetParam()) {
+    case TLoss::CaptureReleased: ReleaseCapture(); break;
+    case TLoss::CaptureToTheEditor:
+      // A press and its release on the editor, which takes the capture meanwhile.
+      SendMessage(editor->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(2, 2));
+      SendMessage(editor->Handle(), WM_LBUTTONUP, 0, MakeLParam(2, 2));
+      break;
+    case TLoss::WmCancelMode: SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0); break;
+    case TLoss::CmCancelMode: grid->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(editor)); break;
+    case TLoss::NoButtonHeld: held = false; break;
+  }
+  MoveTo(TPoint{edge.X + 50, edge.Y}, held);
+  EXPECT_EQ(grid->GridState(), TPmGridState::gsNormal);
+  MoveTo(TPoint{edge.X + 60, edge.Y}, true);
+  EXPECT_EQ(b->Width(), 65);
+  driver->MouseUp(grid, TPoint{edge.X + 70, edge.Y});
+  EXPECT_EQ(b->Width(), 65);
+  EXPECT_EQ(Widths(), (std::vector<Integer>{50, 65, 70}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MGSizingLossTest,
+                         ::testing::Values(TLoss::CaptureReleased, TLoss::CaptureToTheEditor, TLoss::WmCancelMode,
+                                           TLoss::CmCancelMode, TLoss::NoButtonHeld),
+                         LossName);

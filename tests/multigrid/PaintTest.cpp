@@ -1,8 +1,11 @@
 // Painting: the colour tables of the three looks, the indicator table, rows rendered or copied
 // from the cache, the header of the current layout, the cell events, gap glyphs, the area below
-// the rows and auto-size columns.
+// the rows, auto-size columns and the strips left of the cells at Integer's ends.
 #include <algorithm>
+#include <climits>
 #include <tuple>
+
+#include "sys/vcl/gfx/ImgList.h"
 
 #include "PaintFixture.h"
 
@@ -299,5 +302,50 @@ TEST_F(PaintTest, ScrolledRowsReuseTheirBitmapsWithTheSamePixels) {
     SendMessage(grid->Handle(), MSG_RELEASECACHES, 0, 0);
     PaintPass(true);
     EXPECT_TRUE(reused == pixels()) << "step " << step << " at record " << ds->RecNo();
+  }
+}
+
+// A gap or a row image strip as wide as Integer, or a gap at its lower end, in the classic
+// look and in the custom style: the gap and image cells with their frames, and the
+// visible-line button under the mouse, are placed without their sums and insets wrapping.
+TEST_F(PaintTest, StripsLeftOfTheCellsAtIntegersEnds) {
+  MakeData(3);
+  MakeGrid();
+  AddColumn(u"A", 0, 0, 0, u"Name")->SetCaption(u"Jméno");
+  AddColumn(u"B", 0, 1, 0, u"Amount");
+  auto* images = New<TImageList>(form);
+  grid->SetImageFieldName(u"Id");
+  const TPmMultiGridOptions plain = grid->Options();
+  // A pass, then the mouse over and on the button's place and the header.
+  auto paintAndPoint = [&] {
+    PaintPass(true);
+    for (const TPoint p : {TPoint{2, 3}, TPoint{grid->ClientWidth() / 2, 3}}) {
+      SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, MakeLParam(p.X, p.Y));
+      driver->AdvanceTime(1000);
+      driver->MouseDown(grid, p);
+      driver->MouseUp(grid, p);
+    }
+  };
+  for (bool custom : {false, true}) {
+    if (custom) {
+      UseStyleColors();
+      UseCustomStyle();
+    }
+    // The fixed lines' frames differ with the column lines off.
+    for (TPmMultiGridOptions options : {plain, TPmMultiGridOptions(plain & ~MGOpt(O::goFixColLines))}) {
+      grid->SetOptions(options);
+      for (Integer extreme : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(testing::Message() << "custom " << custom << " options " << options << " at " << extreme);
+        grid->SetGapSize(extreme);
+        paintAndPoint();
+        images->SetWidth(extreme);
+        grid->SetImages(images);
+        paintAndPoint();
+        grid->SetImages(nullptr);
+        grid->SetGapSize(12);
+        grid->SetVisibleLine(-1);
+        EXPECT_TRUE(Has(Texts(PaintPass(true)), "Jméno"));
+      }
+    }
   }
 }
