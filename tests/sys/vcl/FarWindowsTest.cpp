@@ -423,9 +423,9 @@ TEST_F(FarWindowsTest, SizingDragsStopAtTheLargestSizeTheScreensAllow) {
     EXPECT_EQ(TPoint(f->Width(), f->Height()), l.largest);
     // Larger by code, as a program may set it: a drag of its top left corner brings it to the
     // limit, the lower right corner staying.
-    f->SetBounds(0, 0, kMaxWindowSide, kMaxWindowSide);
+    f->SetBounds(0, 0, 5000, 3000);
     drag({2, 2}, {3, 3});
-    EXPECT_EQ(f->BoundsRect(), Rect(kMaxWindowSide - l.largest.X, kMaxWindowSide - l.largest.Y, kMaxWindowSide, kMaxWindowSide));
+    EXPECT_EQ(f->BoundsRect(), Rect(5000 - l.largest.X, 3000 - l.largest.Y, 5000, 3000));
     FreeObj(f);
     SetGuiBackend(std::move(previous));
   }
