@@ -21,6 +21,23 @@ constexpr Integer kLow = std::numeric_limits<Integer>::min(), kHigh = std::numer
 class FarWindowsTest : public FormsFixture {
  protected:
   const TRect work = Rect(0, 0, 1920, 1040);  // the headless screen's work area
+  // One case on a fresh form "F" at 100, 100, 400 x 300 with a panel "P" at 10, 10 (and what
+  // `build` puts in it), shown; afterwards all of it paints again (what moved, and everything
+  // around it) and the form goes.
+  void OnShownForm(const std::function<void(TLogForm*, TTestPanel*)>& run,
+                   const std::function<TTestPanel*(TLogForm*)>& build = nullptr) {
+    TLogForm* f = New<TLogForm>();
+    f->SetName(u"F");
+    f->SetBounds(100, 100, 400, 300);
+    f->SetPosition(poDesigned);
+    TTestPanel* panel = build ? build(f) : Add<TTestPanel>(f, u"P", 10, 10);
+    f->Show();
+    PumpUntilIdle();
+    run(f, panel);
+    InvalidateRect(f->Handle(), nullptr, true);
+    PumpUntilIdle();
+    FreeObj(f);
+  }
 };
 
 TEST_F(FarWindowsTest, WindowsMovedSizedAndPlacedAtIntegersEndsStayWithinIt) {
@@ -125,18 +142,7 @@ TEST_F(FarWindowsTest, WindowsMovedSizedAndPlacedAtIntegersEndsStayWithinIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLogForm* f = New<TLogForm>();
-    f->SetName(u"F");
-    f->SetBounds(100, 100, 400, 300);
-    f->SetPosition(poDesigned);
-    auto* child = Add<TTestPanel>(f, u"P", 10, 10);
-    f->Show();
-    PumpUntilIdle();
-    c.run(f, child);
-    // What moved paints, and so does everything around it.
-    InvalidateRect(f->Handle(), nullptr, true);
-    PumpUntilIdle();
-    FreeObj(f);
+    OnShownForm(c.run);
   }
 }
 
@@ -272,18 +278,13 @@ TEST_F(FarWindowsTest, ControlsPlacedSizedAlignedAndCentredAtIntegersEndsReadBac
   for (const Case& c : cases)
     for (Integer v : {kLow, kHigh, kHigh - 50}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(v));
-      TLogForm* f = New<TLogForm>();
-      f->SetName(u"F");
-      f->SetBounds(100, 100, 400, 300);
-      f->SetPosition(poDesigned);
-      auto* parent = Add<TTestPanel>(f, u"P", kLow + 1000, kHigh - 1000);
-      auto* child = Add<TTestPanel>(parent, u"C", 10, 10);
-      f->Show();
-      PumpUntilIdle();
-      c.run(TFixture{f, parent, child}, v);
-      InvalidateRect(f->Handle(), nullptr, true);
-      PumpUntilIdle();
-      FreeObj(f);
+      TTestPanel* child = nullptr;
+      OnShownForm([&](TLogForm* f, TTestPanel* parent) { c.run(TFixture{f, parent, child}, v); },
+                  [&](TLogForm* f) {
+                    auto* parent = Add<TTestPanel>(f, u"P", kLow + 1000, kHigh - 1000);
+                    child = Add<TTestPanel>(parent, u"C", 10, 10);
+                    return parent;
+                  });
     }
 }
 
@@ -367,17 +368,7 @@ TEST_F(FarWindowsTest, PointsAndChildrenFarFromTheirWindowMapWithoutWrapping) {
   for (const Case& c : cases)
     for (Integer v : {kLow, kHigh, kHigh - 50}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(v));
-      TLogForm* f = New<TLogForm>();
-      f->SetName(u"F");
-      f->SetBounds(100, 100, 400, 300);
-      f->SetPosition(poDesigned);
-      auto* panel = Add<TTestPanel>(f, u"P", 10, 10);
-      f->Show();
-      PumpUntilIdle();
-      c.run(TFixture{f, panel, driver.get()}, v);
-      InvalidateRect(f->Handle(), nullptr, true);
-      PumpUntilIdle();
-      FreeObj(f);
+      OnShownForm([&](TLogForm* f, TTestPanel* panel) { c.run(TFixture{f, panel, driver.get()}, v); });
     }
 }
 
