@@ -1,13 +1,18 @@
 // Windows at the ends of Integer, as a host, a stored placement or a pointer far off may put
 // them: moved, sized, placed, maximized and restored, their geometry stays within Integer
 // (each sum saturates) and they go on painting.
+#include <cairo.h>
+
 #include <functional>
 #include <limits>
 #include <string>
 
 #include "FormsFixture.h"
+#include "Golden.h"
+#include "common/ScreenBackend.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/Messages.h"
 
 namespace {
 
@@ -16,6 +21,23 @@ constexpr Integer kLow = std::numeric_limits<Integer>::min(), kHigh = std::numer
 class FarWindowsTest : public FormsFixture {
  protected:
   const TRect work = Rect(0, 0, 1920, 1040);  // the headless screen's work area
+  // One case on a fresh form "F" at 100, 100, 400 x 300 with a panel "P" at 10, 10 (and what
+  // `build` puts in it), shown; afterwards all of it paints again (what moved, and everything
+  // around it) and the form goes.
+  void OnShownForm(const std::function<void(TLogForm*, TTestPanel*)>& run,
+                   const std::function<TTestPanel*(TLogForm*)>& build = nullptr) {
+    TLogForm* f = New<TLogForm>();
+    f->SetName(u"F");
+    f->SetBounds(100, 100, 400, 300);
+    f->SetPosition(poDesigned);
+    TTestPanel* panel = build ? build(f) : Add<TTestPanel>(f, u"P", 10, 10);
+    f->Show();
+    PumpUntilIdle();
+    run(f, panel);
+    InvalidateRect(f->Handle(), nullptr, true);
+    PumpUntilIdle();
+    FreeObj(f);
+  }
 };
 
 TEST_F(FarWindowsTest, WindowsMovedSizedAndPlacedAtIntegersEndsStayWithinIt) {
@@ -120,18 +142,7 @@ TEST_F(FarWindowsTest, WindowsMovedSizedAndPlacedAtIntegersEndsStayWithinIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLogForm* f = New<TLogForm>();
-    f->SetName(u"F");
-    f->SetBounds(100, 100, 400, 300);
-    f->SetPosition(poDesigned);
-    auto* child = Add<TTestPanel>(f, u"P", 10, 10);
-    f->Show();
-    PumpUntilIdle();
-    c.run(f, child);
-    // What moved paints, and so does everything around it.
-    InvalidateRect(f->Handle(), nullptr, true);
-    PumpUntilIdle();
-    FreeObj(f);
+    OnShownForm(c.run);
   }
 }
 
@@ -267,19 +278,196 @@ TEST_F(FarWindowsTest, ControlsPlacedSizedAlignedAndCentredAtIntegersEndsReadBac
   for (const Case& c : cases)
     for (Integer v : {kLow, kHigh, kHigh - 50}) {
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(v));
-      TLogForm* f = New<TLogForm>();
-      f->SetName(u"F");
-      f->SetBounds(100, 100, 400, 300);
-      f->SetPosition(poDesigned);
-      auto* parent = Add<TTestPanel>(f, u"P", kLow + 1000, kHigh - 1000);
-      auto* child = Add<TTestPanel>(parent, u"C", 10, 10);
-      f->Show();
-      PumpUntilIdle();
-      c.run(TFixture{f, parent, child}, v);
-      InvalidateRect(f->Handle(), nullptr, true);
-      PumpUntilIdle();
-      FreeObj(f);
+      TTestPanel* child = nullptr;
+      OnShownForm([&](TLogForm* f, TTestPanel* parent) { c.run(TFixture{f, parent, child}, v); },
+                  [&](TLogForm* f) {
+                    auto* parent = Add<TTestPanel>(f, u"P", kLow + 1000, kHigh - 1000);
+                    child = Add<TTestPanel>(parent, u"C", 10, 10);
+                    return parent;
+                  });
     }
+}
+
+// Points a long way from their window, and windows a long way from their parent: each
+// difference between them saturates (a far pointer, a far form, a far child, the driver's own
+// sums) and the window layer answers as for any point off the window.
+TEST_F(FarWindowsTest, PointsAndChildrenFarFromTheirWindowMapWithoutWrapping) {
+  struct TFixture {
+    TLogForm* form;
+    TTestPanel* panel;  // at 10, 10 in the form
+    TGuiDriver* driver;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const TFixture&, Integer v)> run;
+  };
+  const Case cases[] = {
+      {"the frame's hit test of a form far off, at points on either side of it",
+       [](const TFixture& x, Integer v) {
+         x.form->SetBounds(v, v, 400, 300);
+         for (TPoint p : {TPoint{-10, -10}, TPoint{10, 10}})
+           EXPECT_EQ(SendMessage(x.form->Handle(), WM_NCHITTEST, 0, MakeLParam(p.X, p.Y)), HTNOWHERE);
+       }},
+      {"a scroll bar's thumb held while its form goes far off and the pointer to either end",
+       [](const TFixture& x, Integer v) {
+         const HWND bar = x.panel->Handle();
+         ShowScrollBar(bar, SB_VERT, true);
+         SCROLLINFO si;
+         si.fMask = SIF_RANGE | SIF_PAGE;
+         si.nMin = 0, si.nMax = 100, si.nPage = 10;
+         SetScrollInfo(bar, SB_VERT, &si, true);
+         SCROLLBARINFO info;
+         ASSERT_TRUE(GetScrollBarInfo(bar, OBJID_VSCROLL, &info));
+         const TPoint thumb{(info.rcScrollBar.Left + info.rcScrollBar.Right) / 2,
+                            info.rcScrollBar.Top + (info.xyThumbTop + info.xyThumbBottom) / 2};
+         x.driver->MouseAt(thumb, WM_LBUTTONDOWN);
+         x.form->SetBounds(v, v, 400, 300);
+         auto trackPos = [&] {
+           si.fMask = SIF_TRACKPOS;
+           GetScrollInfo(bar, SB_VERT, &si);
+           return si.nTrackPos;
+         };
+         x.driver->MouseAt({kLow, kLow}, WM_MOUSEMOVE);
+         EXPECT_EQ(trackPos(), 0);
+         x.driver->MouseAt({kHigh, kHigh}, WM_MOUSEMOVE);
+         // The last page's first position; at the high end the bar lies at Integer's end
+         // itself, where no pointer gets below its top.
+         EXPECT_EQ(trackPos(), v == kLow ? 91 : 0);
+         x.driver->MouseAt({kHigh, kHigh}, WM_LBUTTONUP);
+       }},
+      {"a child moved far off in a parent that paints under its children (as a grid under its editor)",
+       [](const TFixture& x, Integer v) {
+         auto* under = Add<TTestEdit>(x.panel, u"Under", 0, 0);
+         auto* editor = Add<TTestEdit>(under, u"Editor", 0, 0);
+         ASSERT_FALSE(GetWindowLong(under->Handle(), GWL_STYLE) & WS_CLIPCHILDREN);
+         for (TPoint at : {TPoint{v, 0}, TPoint{0, v}, TPoint{v, v}}) {
+           editor->SetBounds(at.X, at.Y, 60, 18);
+           InvalidateRect(under->Handle(), nullptr, true);
+           UpdateWindow(under->Handle());
+           EXPECT_EQ(editor->Left(), at.X);
+         }
+       }},
+      {"the driver clicks and drags a windowless control far off",
+       [](const TFixture& x, Integer v) {
+         auto* g = Add<TTestGraphic>(x.panel, u"G", 0, 0);
+         g->SetBounds(v, v, 40, 40);
+         gLog.clear();
+         x.driver->Click(g);
+         x.driver->Drag(g, TPoint{kHigh, kHigh}, g, TPoint{kLow, kLow});
+         EXPECT_EQ(gLog, std::vector<String>{});  // no pointer reaches a place so far off
+         const TRect shown = x.driver->ScreenBounds(g);
+         EXPECT_EQ(shown.Width(), v == kLow ? 40 : 0);  // the far end cuts it
+       }},
+      {"the driver looks for a caption button of a form far off",
+       [](const TFixture& x, Integer v) {
+         x.form->SetBounds(v, v, 400, 300);
+         // A mouse message carries 16 bits a coordinate: no click reaches a form so far.
+         EXPECT_THROW(x.driver->ClickCaptionButton(x.form, HTCLOSE), EGuiDriverError);
+       }},
+  };
+  for (const Case& c : cases)
+    for (Integer v : {kLow, kHigh, kHigh - 50}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(v));
+      OnShownForm([&](TLogForm* f, TTestPanel* panel) { c.run(TFixture{f, panel, driver.get()}, v); });
+    }
+}
+
+// A person sizing a window again and again, moving it aside in between, grows it no further
+// than the screen (all the monitors together) and its sizing frame, the platform's default.
+TEST_F(FarWindowsTest, SizingDragsStopAtTheLargestSizeTheScreensAllow) {
+  struct Layout {
+    const char* name;
+    std::vector<TMonitorInfo> monitors;
+    TPoint largest;  // the screens' union and an 8-pixel frame each side
+  };
+  const Layout layouts[] = {
+      {"one monitor", {{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}}, {1936, 1096}},
+      {"two side by side",
+       {{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}, {Rect(1920, 0, 3200, 1024), Rect(1920, 0, 3200, 1000), false}},
+       {3216, 1096}},
+  };
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    auto previous = SetGuiBackend(std::make_unique<TScreenBackend>(l.monitors, 96));
+    const TPoint screenEnd{l.monitors.back().Bounds.Right - 1, 1079};
+    TLogForm* f = NewForm(u"F");
+    f->SetBounds(100, 100, 400, 300);
+    f->SetPosition(poDesigned);
+    f->Show();
+    PumpUntilIdle();
+    auto drag = [&](TPoint from, TPoint to) {
+      driver->MouseAt(from, WM_LBUTTONDOWN);
+      driver->MouseAt(to, WM_MOUSEMOVE);
+      driver->MouseAt(to, WM_LBUTTONUP);
+    };
+    for (int round = 0; round < 4; ++round) {
+      // The caption taken by its right part to the screen's left edge, then the lower right
+      // corner, now near that edge, to the screen's far corner.
+      drag({f->Left() + f->Width() - 100, f->Top() + 10}, {10, f->Top() + 10});
+      ASSERT_EQ(f->Left() + f->Width(), 110);
+      drag({f->Left() + f->Width() - 3, f->Top() + f->Height() - 3}, screenEnd);
+    }
+    EXPECT_EQ(f->Width(), l.largest.X);
+    EXPECT_EQ(f->Height(), 1082 - 100);  // the pointer stays on the screen: the bottom edge follows it
+    // A pointer past the screens (the headless driver's may go anywhere) sizes no further.
+    drag({f->Left() + f->Width() - 3, f->Top() + f->Height() - 3}, {kHigh, kHigh});
+    EXPECT_EQ(TPoint(f->Width(), f->Height()), l.largest);
+    // Larger by code, as a program may set it: a drag of its top left corner brings it to the
+    // limit, the lower right corner staying.
+    f->SetBounds(0, 0, 5000, 3000);
+    drag({2, 2}, {3, 3});
+    EXPECT_EQ(f->BoundsRect(), Rect(5000 - l.largest.X, 3000 - l.largest.Y, 5000, 3000));
+    FreeObj(f);
+    SetGuiBackend(std::move(previous));
+  }
+}
+
+// A window as large as a window may be: its surface takes no more memory than a budget (the
+// window's top left part), and whatever paints at or past its end writes only inside it.
+TEST_F(FarWindowsTest, AWindowAsLargeAsItMayBeGetsABoundedSurfaceAndPaintsOnlyInsideIt) {
+  TLogForm* f = New<TLogForm>();
+  f->SetName(u"F");
+  f->SetPosition(poDesigned);
+  f->SetBounds(0, 0, kMaxWindowSide, kMaxWindowSide);
+  auto* corner = Add<TTestPanel>(f, u"Corner", 0, 0);
+  f->Show();
+  PumpUntilIdle();
+  cairo_surface_t* s = GetWindowSurface(f->Handle());
+  ASSERT_NE(s, nullptr);
+  const Integer w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  EXPECT_LE(Int64{w} * h, Int64{1} << 26);  // 256 MiB
+  EXPECT_GE(std::min(w, h), 4096);  // still more than any one screen shows
+  // Controls across the surface's end, at the window's end and past Integer's: each paints
+  // what lies on the surface and nothing beyond (the sanitizer watches the pixels' memory).
+  TRect client;
+  GetClientRect(f->Handle(), &client);
+  TPoint origin{0, 0};
+  ClientToScreen(f->Handle(), &origin);
+  const TPoint surfaceEnd{w - origin.X, h - origin.Y};  // the surface's end in client coordinates
+  corner->SetColor(clRed);
+  for (const TRect& r : {Bounds(surfaceEnd.X - 20, surfaceEnd.Y - 20, 100, 100),
+                         Bounds(client.Right - 20, client.Bottom - 20, 100, 100),
+                         Bounds(kHigh - 20, kHigh - 20, 100, 100)}) {
+    SCOPED_TRACE(testing::Message() << r.Left << "," << r.Top);
+    corner->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    PumpUntilIdle();
+  }
+  corner->SetBounds(surfaceEnd.X - 20, surfaceEnd.Y - 20, 100, 100);
+  PumpUntilIdle();
+  EXPECT_EQ(PixelOf(s, w - 1, h - 1), RGB(255, 0, 0));  // its visible part
+  EXPECT_EQ(PixelOf(s, w - 20, h - 20), RGB(255, 0, 0));
+  EXPECT_NE(PixelOf(s, w - 21, h - 21), RGB(255, 0, 0));
+  // A rectangle asked by code far past the surface on every side.
+  HDC dc = GetDC(f->Handle());
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, Rect(kLow, kLow, kHigh, kHigh), blue);
+  FillRect(dc, Rect(w - 10, h - 10, kHigh, kHigh), blue);
+  DeleteObject(blue);
+  ReleaseDC(f->Handle(), dc);
+  EXPECT_EQ(PixelOf(s, w - 1, h - 21), RGB(0, 0, 255));
+  EXPECT_EQ(PixelOf(s, origin.X, origin.Y), RGB(0, 0, 255));
+  EXPECT_EQ(PixelOf(s, w - 1, h - 1), RGB(255, 0, 0));  // the child, clipped out of its parent's DC
+  FreeObj(f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "FormsFixture.h"
 #include "Golden.h"
@@ -362,6 +363,58 @@ TEST_F(PaintTest, ScrollInfosAndBarsClickedSendTheirCodes) {
   EXPECT_TRUE(gPaint.empty());
   ShowScrollBar(h, SB_BOTH, false);
   EXPECT_EQ(panel->ClientWidth(), 200);
+}
+
+// A range over all of Integer holds 2^32 positions: a page and a position anywhere in it are
+// kept as the platform keeps them, and the thumb lays out and tracks over the whole range.
+TEST_F(PaintTest, ScrollBarsOverAllOfIntegerKeepLayOutAndTrackWithoutWrapping) {
+  constexpr Integer kLow = std::numeric_limits<Integer>::min(), kHigh = std::numeric_limits<Integer>::max();
+  HWND h = panel->Handle();
+  ShowScrollBar(h, SB_VERT, true);
+  struct Case {
+    UINT page;
+    Integer pos;
+    Integer gotPage, gotPos, thumbTop;  // along the 100-pixel bar: 17-pixel arrows, 66 of track
+  };
+  const Case cases[] = {
+      {10, kHigh, 10, kHigh - 9, 100 - 17 - 8},  // the last page: the least thumb at the track's end
+      {10, kLow, 10, kLow, 17},
+      {0x80000000u, 5, kHigh, 1, 17 + 33},  // a page past Integer: as much as one holds, half the track
+      {0xFFFFFFFFu, kLow, kHigh, kLow, 17},
+      {0, 0, 0, 0, 17 + 25},  // no page: a 17-pixel thumb halfway along its 49 pixels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << ", pos " << c.pos);
+    SCROLLINFO si;
+    si.fMask = SIF_ALL;
+    si.nMin = kLow, si.nMax = kHigh, si.nPage = c.page, si.nPos = c.pos;
+    SetScrollInfo(h, SB_VERT, &si, true);
+    SCROLLINFO got;
+    got.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &got));
+    EXPECT_EQ(got.nPage, static_cast<UINT>(c.gotPage));
+    EXPECT_EQ(got.nPos, c.gotPos);
+    SCROLLBARINFO bi;
+    ASSERT_TRUE(GetScrollBarInfo(h, OBJID_VSCROLL, &bi));
+    EXPECT_EQ(bi.xyThumbTop, c.thumbTop);
+    PumpUntilIdle();
+  }
+  // The thumb dragged from one end of its track to the other goes over the whole range.
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  si.nMin = kLow, si.nMax = kHigh, si.nPage = 10, si.nPos = kLow;
+  SetScrollInfo(h, SB_VERT, &si, true);
+  auto trackPos = [&] {
+    si.fMask = SIF_TRACKPOS;
+    GetScrollInfo(h, SB_VERT, &si);
+    return si.nTrackPos;
+  };
+  driver->MouseDown(panel, TPoint{190, 20});
+  driver->MouseMove(panel, TPoint{190, 200});
+  EXPECT_EQ(trackPos(), kHigh - 9);
+  driver->MouseMove(panel, TPoint{190, -200});
+  EXPECT_EQ(trackPos(), kLow);
+  driver->MouseUp(panel, TPoint{190, -200});
 }
 
 TEST_F(PaintTest, ScrollWindowExMovesPixelsAndInvalidatesWhatItUncovers) {

@@ -548,6 +548,30 @@ TEST_F(X11BackendTest, WithoutAManagerADragOnTheBottomRightCornerSizesTheWindow)
   FreeObj(f);
 }
 
+TEST_F(X11BackendTest, WithoutAManagerSizingDragsStopAtTheScreensSizeAndFrame) {
+  TForm* f = ShowMapped(u"Grown");
+  unsigned long xw = XWin(f);
+  // Again and again: the caption taken by its right part to the screen's left edge, then the
+  // lower right corner, now near that edge, to the screen's far corner (Xvfb's is 1024 x 768).
+  for (int round = 0; round < 2; ++round) {
+    const TPoint caption{f->Left() + f->Width() - 100, f->Top() + 12};
+    const Integer left = f->Left() + 10 - caption.X;
+    peer->Press(caption.X, caption.Y);
+    peer->MoveTo(10, caption.Y);
+    peer->Release();
+    ASSERT_TRUE(PumpUntil([&] { return f->Left() == left; })) << f->Left();
+    peer->Press(f->Left() + f->Width() - 3, f->Top() + f->Height() - 3);
+    peer->MoveTo(1020, 760);
+    peer->Release();
+    PumpFor(100);
+  }
+  // The width stops at the screen's and an 8-pixel frame each side; the shown window agrees.
+  TXPeer::TPlace place;
+  EXPECT_TRUE(PumpUntil([&] { return peer->Place(xw, place) && place.Width == 1040 && f->Width() == 1040; }))
+      << f->Width() << " shown " << place.Width;
+  FreeObj(f);
+}
+
 TEST_F(X11BackendTest, WithoutARunningManagerTheFormFollowsACaptionDrag) {
   // No manager at all, then one gone that left its properties on the root.
   for (bool leftovers : {false, true}) {

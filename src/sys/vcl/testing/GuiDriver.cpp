@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "sys/system/PropInfo.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
@@ -159,8 +160,8 @@ TPoint TGuiDriver::ToScreen(TControl* control, TPoint p) const {
   }
   if (!control->Parent() || !control->Parent()->HandleAllocated())
     throw EGuiDriverError(u"'" + control->Name() + u"' has no window to receive input");
-  p.X += control->Left();
-  p.Y += control->Top();
+  // A control far off lies past Integer's end: its point stays at that end.
+  p = TPoint{SatAdd(p.X, control->Left()), SatAdd(p.Y, control->Top())};
   ::ClientToScreen(control->Parent()->Handle(), &p);
   return p;
 }
@@ -198,7 +199,7 @@ void TGuiDriver::Click(TControl* control) {
 void TGuiDriver::Drag(TControl* from, TPoint fromClient, TControl* to, TPoint toClient) {
   MouseMove(from, fromClient);
   MouseDown(from, fromClient);
-  Mouse(from, WM_MOUSEMOVE, TPoint{fromClient.X + 6, fromClient.Y + 6}, MK_LBUTTON);
+  Mouse(from, WM_MOUSEMOVE, TPoint{SatAdd(fromClient.X, 6), SatAdd(fromClient.Y, 6)}, MK_LBUTTON);
   Mouse(to, WM_MOUSEMOVE, toClient, MK_LBUTTON);
   Mouse(to, WM_LBUTTONUP, toClient, 0);
 }
@@ -305,11 +306,14 @@ TPoint TGuiDriver::CaptionButtonAt(TCustomForm* form, LRESULT hit) {
   TRect r;
   if (!form || !form->HandleAllocated() || !GetWindowRect(form->Handle(), &r))
     throw EGuiDriverError(u"No caption to click");
-  // Along the caption's middle, from the right where the buttons are.
   const TRect frame = GetWindowFrame(form->Handle());
-  const Integer y = r.Top + frame.Top / 2 + frame.Left / 2;
-  for (Integer x = r.Right - 1; x >= r.Left; --x)
-    if (SendMessage(form->Handle(), WM_NCHITTEST, 0, MakeLParam(x, y)) == hit) return {x, y};
+  // Along the caption's middle, from the right where the buttons are; no further than the
+  // widest a window shows (a form as wide as Integer would take hours).
+  const Integer y = SatAdd(r.Top, Int64{frame.Top} / 2 + frame.Left / 2);
+  const Int64 last = std::max<Int64>(r.Left, Int64{r.Right} - kMaxWindowSide);
+  for (Int64 x = Int64{r.Right} - 1; x >= last; --x)
+    if (SendMessage(form->Handle(), WM_NCHITTEST, 0, MakeLParam(static_cast<Integer>(x), y)) == hit)
+      return {static_cast<Integer>(x), y};
   throw EGuiDriverError(u"No such button on the caption of " + form->Name());
 }
 
@@ -332,7 +336,7 @@ void TGuiDriver::OpenMainMenu(TCustomForm* form, const String& caption) {
   for (Integer i = 0; i < item->MenuIndex(); ++i)
     if (menu->Items()->Items(i)->Visible()) ++index;
   TRect r = MenuBarItemRect(form, index);
-  TPoint c{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  TPoint c{SatMid(r.Left, r.Right), SatMid(r.Top, r.Bottom)};
   MouseAt(c, WM_MOUSEMOVE);
   MouseAt(c, WM_LBUTTONDOWN);
   MouseAt(c, WM_LBUTTONUP);
@@ -347,7 +351,7 @@ void TGuiDriver::ChooseMenu(const String& captionPath) {
     TMenuItem* item = MenuSessionFindItem(part, &r);
     if (!item || !item->Enabled()) throw EGuiDriverError(u"No menu item '" + part + u"' to choose");
     // Pointing at an item opens its sub-menu, which becomes the deepest level.
-    TPoint c{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    TPoint c{SatMid(r.Left, r.Right), SatMid(r.Top, r.Bottom)};
     MouseAt(c, WM_MOUSEMOVE);
     if (bar == String::npos) {
       MouseAt(c, WM_LBUTTONDOWN);
@@ -412,7 +416,8 @@ String Snapshot(TControl* control, const String& name) {
     GetWindowRect(wnd, &wr);
     GetWindowRect(top, &tr);
     cairo_t* cr = cairo_create(out);
-    cairo_set_source_surface(cr, surface, tr.Left - wr.Left, tr.Top - wr.Top);
+    cairo_set_source_surface(cr, surface, static_cast<double>(Int64{tr.Left} - wr.Left),
+                             static_cast<double>(Int64{tr.Top} - wr.Top));
     cairo_paint(cr);
     cairo_destroy(cr);
   } else {

@@ -34,14 +34,29 @@ void EndMove() {
   if (wnd && IsWindow(wnd)) SendMessage(wnd, WM_EXITSIZEMOVE, 0, 0);
 }
 
-// The sizes a drag may give the window: at least its frame, at most what it answers.
+// A screen's size and the sizing frame on both sides, as the platform's default limits count.
+TPoint ScreenWithFrame(const TRect& screen) {
+  if (screen.IsEmpty()) return TPoint{kMaxWindowSide, kMaxWindowSide};  // no screen known
+  const Int64 fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+  return TPoint{std::min(SatAdd(screen.Width(), 2 * fx), kMaxWindowSide),
+                std::min(SatAdd(screen.Height(), 2 * fy), kMaxWindowSide)};
+}
+
+// The sizes a drag may give the window: at least its frame, at most what it answers. By
+// default no more than the screen, all monitors together, and its frame: a person sizing again
+// and again after moving the window grows it no further (each pixel is the surface's memory).
 MINMAXINFO LimitsOf(HWND wnd, const TRect& bounds) {
   TRect client;
   GetClientRect(wnd, &client);
+  TRect screen, primary;
+  for (const TMonitorInfo& m : GuiBackend().Monitors()) {
+    screen = UnionRect(screen, m.Bounds);
+    if (m.Primary) primary = m.Bounds;
+  }
   MINMAXINFO info{};
   info.ptMinTrackSize = TPoint{SatSub(bounds.Width(), client.Width()), SatSub(bounds.Height(), client.Height())};
-  info.ptMaxTrackSize = TPoint{kMaxWindowSide, kMaxWindowSide};
-  info.ptMaxSize = info.ptMaxTrackSize;
+  info.ptMaxTrackSize = ScreenWithFrame(screen);
+  info.ptMaxSize = ScreenWithFrame(primary);  // maximized: the primary monitor
   SendMessage(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   return info;
 }

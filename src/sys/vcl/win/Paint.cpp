@@ -55,6 +55,27 @@ bool IsTop(const TWndRec* r) { return !(r->Style & WS_CHILD) && r->Parent != HWN
 
 TRect WindowArea(const TWndRec* r) { return Rect(0, 0, r->Rect.Width(), r->Rect.Height()); }
 
+// A window set by code may be as large as Integer, far beyond every screen; its surface holds
+// at most 2^26 pixels (256 MiB, twice an 8K screen): the window's top-left part, whole up to
+// 8192 pixels a side, and within the same budget a strip of a longer side. Nothing is drawn
+// beyond it: the visible regions stop there.
+constexpr Int64 kMaxSurfacePixels = Int64{1} << 26;
+constexpr Integer kSurfaceSquare = 8192;  // the budget's side
+
+TRect SurfaceArea(const TWndRec* top) {
+  Integer w = std::clamp(top->Rect.Width(), 1, kMaxWindowSide);
+  Integer h = std::clamp(top->Rect.Height(), 1, kMaxWindowSide);
+  if (Int64{w} * h > kMaxSurfacePixels) {
+    if (w <= kSurfaceSquare)
+      h = static_cast<Integer>(kMaxSurfacePixels / w);
+    else if (h <= kSurfaceSquare)
+      w = static_cast<Integer>(kMaxSurfacePixels / h);
+    else
+      w = h = kSurfaceSquare;
+  }
+  return Rect(0, 0, w, h);
+}
+
 // Shown for painting: it and its ancestors are visible with redraw on.
 bool Shown(TWndRec* r) {
   for (TWndRec* c = r; c;) {
@@ -137,7 +158,7 @@ PaintRegionPtr VisibleRegion(TWndRec* r, bool client, TPoint* origin) {
     cOff = TPoint{SatSub(pClient.X, pc.Left), SatSub(pClient.Y, pc.Top)};
     c = p;
   }
-  const cairo_rectangle_int_t topArea = CairoRect(WindowArea(top));
+  const cairo_rectangle_int_t topArea = CairoRect(IntersectRect(WindowArea(top), SurfaceArea(top)));
   cairo_region_intersect_rectangle(rgn.get(), &topArea);
   TRect rc = ClientArea(r);
   if (client && (r->Style & WS_CLIPCHILDREN)) {
@@ -193,9 +214,8 @@ cairo_surface_t* CreateWindowSurface(Integer w, Integer h) {
 }
 
 cairo_surface_t* EnsureSurface(TWndRec* top) {
-  // No more pixels than a window holds, however far its rectangle reaches.
-  const Integer w = std::clamp(top->Rect.Width(), 1, kMaxWindowSide);
-  const Integer h = std::clamp(top->Rect.Height(), 1, kMaxWindowSide);
+  const TRect area = SurfaceArea(top);
+  const Integer w = area.Right, h = area.Bottom;
   if (top->Surface && cairo_image_surface_get_width(top->Surface) == w &&
       cairo_image_surface_get_height(top->Surface) == h)
     return top->Surface;
@@ -241,9 +261,18 @@ void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool c
   for (HWND h : r->Children) {
     TWndRec* c = Find(h);
     if (!c || !(c->Style & WS_VISIBLE)) continue;
+    // Cut to the child's client area first: what is left lies within Integer on both sides,
+    // however far the child is (a grid's editor moved to Integer's end).
+    // (A child without a client area takes the paint wherever it is, as any area cut to it.)
+    const TRect cc = ClientArea(c);
+    const TRect childClient =
+        Bounds(SatAdd(c->Rect.Left, cc.Left), SatAdd(c->Rect.Top, cc.Top), cc.Width(), cc.Height());
     PaintRegionPtr sub = PaintRegionPtr(cairo_region_copy(add.get()), cairo_region_destroy);
-    TRect cc = ClientArea(c);
-    cairo_region_translate(sub.get(), -(c->Rect.Left + cc.Left), -(c->Rect.Top + cc.Top));
+    if (!cc.IsEmpty()) {
+      const cairo_rectangle_int_t cut = CairoRect(childClient);
+      cairo_region_intersect_rectangle(sub.get(), &cut);
+      cairo_region_translate(sub.get(), SatSub(0, childClient.Left), SatSub(0, childClient.Top));
+    }
     if (!cairo_region_is_empty(sub.get())) InvalidateLocked(c, sub.get(), erase, true);
   }
 }
@@ -269,32 +298,41 @@ struct TBarLayout {
   bool Vertical = true;
   Integer Length = 0, Arrow = 0, ThumbStart = 0, ThumbEnd = 0;  // along the bar, from its start
   bool HasThumb = false;
-  Integer Span = 0, Travel = 0;  // positions the thumb covers; pixels it moves over
+  Int64 Span = 0;      // positions the thumb covers (a range may span all of Integer)
+  Integer Travel = 0;  // pixels it moves over
 };
+
+// A bar's positions, counted in 64 bits: Min and Max may lie at Integer's two ends.
+Int64 RangeOf(const TScrollBarRec& sb) { return Int64{sb.Max} - sb.Min + 1; }
+// a * b / c for a, b >= 0 and c > 0, halves rounded up as MulDiv does, without overflow.
+Int64 Scaled(Int64 a, Int64 b, Int64 c) {
+  return static_cast<Int64>((static_cast<__int128>(a) * b + c / 2) / c);
+}
 
 TBarLayout LayoutBar(TWndRec* r, Integer bar) {
   TBarLayout l;
   TRect c = ClientArea(r);
   l.Vertical = bar == SB_VERT;
   if (l.Vertical)
-    l.Rect = Rect(c.Right, c.Top, c.Right + GetSystemMetrics(SM_CXVSCROLL), c.Bottom);
+    l.Rect = Rect(c.Right, c.Top, SatAdd(c.Right, GetSystemMetrics(SM_CXVSCROLL)), c.Bottom);
   else
-    l.Rect = Rect(c.Left, c.Bottom, c.Right, c.Bottom + GetSystemMetrics(SM_CYHSCROLL));
+    l.Rect = Rect(c.Left, c.Bottom, c.Right, SatAdd(c.Bottom, GetSystemMetrics(SM_CYHSCROLL)));
   const TScrollBarRec& sb = r->Scroll[bar];
   l.Length = l.Vertical ? l.Rect.Height() : l.Rect.Width();
   Integer thick = l.Vertical ? l.Rect.Width() : l.Rect.Height();
   l.Arrow = std::min(thick, l.Length / 2);
   Integer track = l.Length - 2 * l.Arrow;
-  Integer range = sb.Max - sb.Min + 1;
-  Integer thumb = sb.Page > 0 ? std::max(MulDiv(track, sb.Page, std::max(range, 1)), GetSystemMetrics(SM_CYVTHUMB) / 2)
+  const Int64 range = RangeOf(sb);
+  Integer thumb = sb.Page > 0 ? std::max(static_cast<Integer>(Scaled(track, sb.Page, std::max<Int64>(range, 1))),
+                                         GetSystemMetrics(SM_CYVTHUMB) / 2)
                               : GetSystemMetrics(SM_CYVTHUMB);
-  l.Span = sb.Max - std::max(sb.Page - 1, 0) - sb.Min;
+  l.Span = range - 1 - std::max(sb.Page - 1, 0);
   l.HasThumb = range > 1 && l.Span > 0 && thumb < track;
   l.ThumbStart = l.ThumbEnd = l.Arrow;
   if (l.HasThumb) {
     l.Travel = track - thumb;
-    Integer pos = (sb.Tracking ? sb.TrackPos : sb.Pos) - sb.Min;
-    l.ThumbStart = l.Arrow + MulDiv(l.Travel, std::clamp(pos, 0, l.Span), l.Span);
+    const Int64 pos = Int64{sb.Tracking ? sb.TrackPos : sb.Pos} - sb.Min;
+    l.ThumbStart = l.Arrow + static_cast<Integer>(Scaled(l.Travel, std::clamp<Int64>(pos, 0, l.Span), l.Span));
     l.ThumbEnd = l.ThumbStart + thumb;
   }
   return l;
@@ -415,9 +453,11 @@ void DrawCaption(HDC dc, const TCaption& cap, const String& text, Cardinal style
   }
 }
 
+// A pointer and a window may lie at opposite ends of Integer: the point saturates, off the
+// window on the side where it lies.
 TPoint ToWindow(TWndRec* r, const TPoint& screen) {
   TRect wr = ScreenWindowRect(r);
-  return TPoint{screen.X - wr.Left, screen.Y - wr.Top};
+  return TPoint{SatSub(screen.X, wr.Left), SatSub(screen.Y, wr.Top)};
 }
 
 void DrawScrollBar(HDC dc, const TBarLayout& l, bool enabled) {
@@ -925,10 +965,11 @@ Integer SetScrollInfo(HWND wnd, Integer bar, const SCROLLINFO* info, bool redraw
   TScrollBarRec* sb = r ? Bar(r, bar) : nullptr;
   if (!sb) return 0;
   if (info->fMask & SIF_RANGE) sb->Min = info->nMin, sb->Max = std::max(info->nMin, info->nMax);
-  if (info->fMask & SIF_PAGE) sb->Page = static_cast<Integer>(info->nPage);
+  // The page fits the range (in 64 bits: a range may span all of Integer, a page any UINT), the
+  // position the page's last place.
+  const Int64 page = (info->fMask & SIF_PAGE) ? Int64{info->nPage} : Int64{sb->Page};
+  sb->Page = SatInteger(std::clamp<Int64>(page, 0, RangeOf(*sb)));
   if (info->fMask & SIF_POS) sb->Pos = info->nPos;
-  // The page fits the range, the position the page's last place.
-  sb->Page = std::clamp(sb->Page, 0, sb->Max - sb->Min + 1);
   sb->Pos = std::clamp(sb->Pos, sb->Min, std::max(sb->Min, sb->Max - std::max(sb->Page - 1, 0)));
   if (!sb->Tracking) sb->TrackPos = sb->Pos;
   if (redraw) InvalidateFrameLocked(r);
@@ -1019,9 +1060,10 @@ bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen) {
       if (!r) return true;
       TBarLayout l = LayoutBar(r, bar);
       TPoint p = ToWindow(r, screen);
-      Integer at = (l.Vertical ? p.Y - l.Rect.Top : p.X - l.Rect.Left) - gTrack.Grab - l.Arrow;
+      // In 64 bits: the pointer may be anywhere, the thumb's place is cut to its track.
+      const Int64 at = (l.Vertical ? Int64{p.Y} - l.Rect.Top : Int64{p.X} - l.Rect.Left) - gTrack.Grab - l.Arrow;
       TScrollBarRec& sb = r->Scroll[bar];
-      pos = sb.Min + (l.Travel > 0 ? MulDiv(std::clamp(at, 0, l.Travel), l.Span, l.Travel) : 0);
+      pos = static_cast<Integer>(sb.Min + (l.Travel > 0 ? Scaled(std::clamp<Int64>(at, 0, l.Travel), l.Span, l.Travel) : 0));
       if (pos == sb.TrackPos) return true;
       sb.TrackPos = pos;
       InvalidateFrameLocked(r);
@@ -1047,8 +1089,8 @@ bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen) {
 
 TRect CaptionButtonRect(const TRect& caption, Integer n) {
   if (caption.Height() <= 4) return TRect{};
-  Integer b = caption.Height() - 4, right = caption.Right - 2 - n * (b + 2);
-  return Rect(right - b, caption.Top + 2, right, caption.Top + 2 + b);
+  const Integer b = caption.Height() - 4, right = SatSub(caption.Right, 2 + Int64{n} * (Int64{b} + 2));
+  return Rect(SatSub(right, b), SatAdd(caption.Top, 2), right, SatAdd(caption.Top, Int64{b} + 2));
 }
 
 bool CaptionButtonTrackInput(UINT msg, const TPoint& screen) {
@@ -1222,10 +1264,10 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (!r || (r->Style & WS_DISABLED)) return 0;
         TBarLayout l = LayoutBar(r, bar);
         TPoint p = ToWindow(r, PointFromLParam(lParam));
-        Integer at = l.Vertical ? p.Y - l.Rect.Top : p.X - l.Rect.Left;
+        Integer at = l.Vertical ? SatSub(p.Y, l.Rect.Top) : SatSub(p.X, l.Rect.Left);
         part = BarPart(l, at);
         if (part == SB_ENDSCROLL) return 0;
-        gTrack = TTracking{wnd, bar, part, at - l.ThumbStart};
+        gTrack = TTracking{wnd, bar, part, SatSub(at, l.ThumbStart)};
         TScrollBarRec& sb = r->Scroll[bar];
         if (part == SB_THUMBTRACK) {
           sb.Tracking = true;
