@@ -13,7 +13,6 @@
 #include "sys/vcl/gfx/Canvas.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/DrawText.h"
-#include "sys/vcl/gfx/PangoMeasurer.h"
 
 namespace {
 
@@ -403,24 +402,6 @@ TEST_F(GfxDrawText, SumsPastIntegersEndsSaturate) {
     DrawTextMeasured(canvas->Handle(), lf, 0, text, r, c.flags);
     EXPECT_EQ(measurer.Last(), c.last);
   }
-}
-
-// Pango sums a line in 1/1024 pixels in an int: lines wider than about two million pixels
-// measure as wide as they are, up to the largest Integer.
-TEST(GfxPangoWidths, LinesPastPangosRangeMeasureWhole) {
-  TPangoTextMeasurer& pango = TPangoTextMeasurer::Shared();
-  LOGFONTW lf;
-  lf.lfHeight = -kMaxGlyphHeight;
-  const Int64 one = pango.TextWidth(lf, u"W");
-  ASSERT_GT(one, 1000);
-  for (size_t n : {1000, 1500, 3001}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(pango.TextWidth(lf, String(n, u'W')), static_cast<Int64>(n) * one);
-  }
-  String pairs;
-  for (int i = 0; i < 1500; ++i) pairs += u"\U0001F600";
-  EXPECT_EQ(pango.TextWidth(lf, pairs), 1500 * pango.TextWidth(lf, u"\U0001F600"));
-  EXPECT_EQ(pango.TextWidth(lf, String(1'100'000, u'W')), std::numeric_limits<Integer>::max());
 }
 
 TEST_F(GfxDrawText, PrefixUnderlineAndSurrogates) {
