@@ -96,6 +96,23 @@ TEST(GfxPango, HeightsAtTheEndsOfIntegerAreFontsOfTheirOwn) {
   }
 }
 
+// Pango sums a line in 1/1024 pixels in an int: lines wider than about two million pixels
+// measure as wide as they are, up to the largest Integer.
+TEST(GfxPango, LinesPastPangosRangeMeasureWhole) {
+  TPangoTextMeasurer& pango = TPangoTextMeasurer::Shared();
+  const LOGFONTW lf = Font(u"Tahoma", -kMaxGlyphHeight);
+  const Int64 one = pango.TextWidth(lf, u"W");
+  ASSERT_GT(one, 1000);
+  for (size_t n : {1000, 1500, 3001}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(pango.TextWidth(lf, String(n, u'W')), static_cast<Int64>(n) * one);
+  }
+  String pairs;
+  for (int i = 0; i < 1500; ++i) pairs += u"\U0001F600";
+  EXPECT_EQ(pango.TextWidth(lf, pairs), 1500 * pango.TextWidth(lf, u"\U0001F600"));
+  EXPECT_EQ(pango.TextWidth(lf, String(1'100'000, u'W')), std::numeric_limits<Integer>::max());
+}
+
 TEST(GfxPango, DrawsInkWhereAsked) {
   ITextMeasurer* previous = SetTextMeasurer(&TPangoTextMeasurer::Shared());
   auto c = NewOwned<TMemoryCanvas>(60, 40);

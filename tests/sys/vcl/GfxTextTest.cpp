@@ -16,10 +16,15 @@
 
 namespace {
 
-// Logs where each run of text went.
+// Logs where each run of text went and counts the widths asked.
 class LoggingMeasurer : public TFixedTextMeasurer {
  public:
   std::vector<String> Log;
+  Integer Measured = 0;
+  Integer TextWidth(const LOGFONTW& font, StringView text) override {
+    ++Measured;
+    return TFixedTextMeasurer::TextWidth(font, text);
+  }
   void DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) override {
     Log.push_back(IntToStr(x) + u"," + IntToStr(y) + u":" + String(text));
     TFixedTextMeasurer::DrawLine(dc, font, x, y, text, color);
@@ -124,6 +129,18 @@ TEST_F(GfxDrawText, WordBreakEndsOnAnyText) {
       {"an over-long word cut where it stops fitting", u"ab abcdefghij", 30, edit, {u"0,0:ab", u"0,13:abcde", u"0,26:fghij"}},
       {"a line narrowed by tabs after a longer one", u"aaaaaaaaa b\tc\td", 60, tabs,
        {u"0,0:aaaaaaaaa", u"0,13:b", u"48,13:c", u"0,26:d"}},
+      // Blanks or a tab that start a paragraph make a line of their own when the word after
+      // them then fits; the word is cut only when it fits no line.
+      {"leading blanks, the word fits alone", u"  abcdef", 36, wb, {u"0,0:  ", u"0,13:abcdef"}},
+      {"leading blanks, words cut", u"  abcdef", 36, edit, {u"0,0:  ", u"0,13:abcdef"}},
+      {"leading blanks after a line break, a word after", u"ab\r\n  abcdef gh", 36, wb,
+       {u"0,0:ab", u"0,13:  ", u"0,26:abcdef", u"0,39:gh"}},
+      {"leading tab", u"\tabcdef", 36, wb, {u"0,0:\t", u"0,13:abcdef"}},
+      {"leading tab, expanded past the box", u"\tabcdef", 36, tabs, {u"0,0:", u"48,0:", u"0,13:abcdef"}},
+      {"leading blanks, the word fits no line", u"  abcdefghij", 36, wb, {u"0,0:  abcdefghij"}},
+      {"leading blanks, the word fits no line, cut", u"  abcdefghij", 36, edit, {u"0,0:  abcd", u"0,13:efghij"}},
+      {"leading blanks, an end ellipsis", u"  abcdef", 36, wb | DT_END_ELLIPSIS, {u"0,0:  ", u"0,13:abcdef"}},
+      {"leading blanks, a word end fits", u"  ab cdefgh", 36, wb, {u"0,0:  ab", u"0,13:cdefgh"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,6 +154,7 @@ TEST_F(GfxDrawText, WordBreakEndsOnAnyText) {
     Integer width;
     TRect expected;
   } sized[] = {{u"\tWWWWWWWWWW", 20, Rect(0, 0, 66, 13)},
+               {u"  abcdef", 36, Rect(0, 0, 36, 26)},
                {u"ab\tWWWWWWWWWW", 20, Rect(0, 0, 60, 26)},
                {u"ab cd\tWWWWWWWWWW", 30, Rect(0, 0, 60, 26)}};
   for (const auto& c : sized) {
@@ -161,8 +179,9 @@ class UnequalMeasurer : public LoggingMeasurer {
 };
 
 // The lines of a plain greedy wrap that measures head after head until one does not fit:
-// the longest that ends a word (or the text); else the first word whole, or cut at the last
-// code point that fits, one at least.
+// the longest that ends a word (or the text); else the blanks that start the line when the
+// word after them fits alone; else the first word whole, or cut at the last code point that
+// fits, one at least.
 std::vector<String> GreedyLines(ITextMeasurer& m, const String& text, Integer width, bool cut) {
   LOGFONTW lf;
   auto gap = [&](size_t i) { return text[i] == u' ' || text[i] == u'\t'; };
@@ -175,13 +194,20 @@ std::vector<String> GreedyLines(ITextMeasurer& m, const String& text, Integer wi
       end = start;
       for (size_t e = start + 1; e < text.size() && fits(start, e); ++e)
         if (!gap(e - 1) && gap(e)) end = e;
-      if (end == start && cut) {
-        end = inPair(start + 1) ? start + 2 : start + 1;
-        for (size_t e = end + 1; e <= text.size() && (inPair(e) || fits(start, e)); ++e)
-          if (!inPair(e)) end = e;
-      } else if (end == start) {
-        while (end < text.size() && gap(end)) ++end;
-        while (end < text.size() && !gap(end)) ++end;
+      if (end == start) {
+        size_t word = start;
+        while (word < text.size() && gap(word)) ++word;
+        size_t wordEnd = word;
+        while (wordEnd < text.size() && !gap(wordEnd)) ++wordEnd;
+        if (word > start && fits(word, wordEnd)) {
+          end = word;
+        } else if (cut) {
+          end = inPair(start + 1) ? start + 2 : start + 1;
+          for (size_t e = end + 1; e <= text.size() && (inPair(e) || fits(start, e)); ++e)
+            if (!inPair(e)) end = e;
+        } else {
+          end = wordEnd;
+        }
       }
     }
     lines.push_back(text.substr(start, end - start));
@@ -218,16 +244,31 @@ TEST_F(GfxDrawText, WordBreakMatchesAPlainGreedyWrap) {
   SetTextMeasurer(&fMeasurer);
 }
 
-// A word-wrapped label whose caption holds a tab sizes itself and paints every word.
-class WrappedLabelTest : public FormsFixture {};
-TEST_F(WrappedLabelTest, ATabInTheCaptionWrapsAndPaintsEveryWord) {
+// A shown form's word-wrapped label, drawn through the logging measurer.
+class WrappedLabelTest : public FormsFixture {
+ protected:
+  void SetUp() override {
+    FormsFixture::SetUp();
+    fPrevious = SetTextMeasurer(&measurer);
+    form = NewForm(u"F");
+    label = New<TLabel>(form);
+    label->SetParent(form);
+    label->SetWordWrap(true);
+  }
+  void TearDown() override {
+    SetTextMeasurer(fPrevious);
+    FormsFixture::TearDown();
+  }
   LoggingMeasurer measurer;
-  ITextMeasurer* previous = SetTextMeasurer(&measurer);
-  TScopeExit restore([&] { SetTextMeasurer(previous); });
-  TLogForm* form = NewForm(u"F");
-  auto* label = New<TLabel>(form);
-  label->SetParent(form);
-  label->SetWordWrap(true);
+  TLogForm* form = nullptr;
+  TLabel* label = nullptr;
+
+ private:
+  ITextMeasurer* fPrevious = nullptr;
+};
+
+// A caption that holds a tab sizes the label and paints every word.
+TEST_F(WrappedLabelTest, ATabInTheCaptionWrapsAndPaintsEveryWord) {
   label->SetBounds(0, 0, 40, 20);
   label->SetCaption(u"Error:\tsomething long went wrong");
   // Measured 40 wide: five lines, as wide as the widest word.
@@ -238,6 +279,20 @@ TEST_F(WrappedLabelTest, ATabInTheCaptionWrapsAndPaintsEveryWord) {
   label->Invalidate();
   PumpUntilIdle();
   EXPECT_EQ(measurer.Log, (std::vector<String>{u"0,0:Error:", u"0,13:something", u"0,26:long went", u"0,39:wrong"}));
+}
+
+// A caption that fits is measured once to size the label and once a paint.
+TEST_F(WrappedLabelTest, AFittingCaptionIsMeasuredOnceADrawing) {
+  label->SetBounds(0, 0, 300, 20);
+  form->Show();
+  PumpUntilIdle();
+  measurer.Measured = 0;
+  label->SetCaption(u"The changes were saved to the new folder");
+  EXPECT_EQ(label->BoundsRect(), Rect(0, 0, 240, 13));
+  EXPECT_EQ(measurer.Measured, 1);
+  measurer.Measured = 0;
+  PumpUntilIdle();
+  EXPECT_EQ(measurer.Measured, 1);
 }
 
 TEST_F(GfxDrawText, CalcRectSizes) {
@@ -274,6 +329,79 @@ TEST_F(GfxDrawText, CalcRectSizes) {
   TRect r = Rect(0, 0, 30, 20);
   DrawTextMeasured(nullptr, lf, 0, text, r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_MODIFYSTRING);
   EXPECT_EQ(text, u"ab...");
+}
+
+// Tab stops, line heights and positions summed past Integer's ends: a text as wide or as
+// tall as Integer measures as the largest Integer, and a run that would start past it is
+// not drawn. The fixed measurer at height 2,000: a character 1,000 wide, a line 2,500 high,
+// tab stops every 8,000.
+TEST_F(GfxDrawText, SumsPastIntegersEndsSaturate) {
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  const String tabs(268'500, u'\t');
+  const UINT one = DT_SINGLELINE | DT_EXPANDTABS;
+  struct Case {
+    const char* what;
+    String text;
+    Integer height;
+    UINT flags;
+    TRect rect;
+    TRect calc;   // after DT_CALCRECT
+    String last;  // the last run drawn
+    Integer escapement = 0;
+  } cases[] = {
+      {"tab stops", tabs + u"x", -2000, one, Rect(0, 0, 100, 100), Rect(0, 0, kMax, 2500), u"2147480000,0:"},
+      // Its bits carry the tab stop, DT_CALCRECT's among them: measured, the box stays.
+      {"a 255-character tab stop", String(8'500, u'\t') + u"x", -2000, one | DT_TABSTOP | (255 << 8),
+       Rect(0, 0, 100, 100), Rect(0, 0, 100, 100), u"2147355000,0:"},
+      {"a prefix past the tabs", tabs + u"&x", -2000, one, Rect(0, 0, 100, 100), Rect(0, 0, kMax, 2500),
+       u"2147480000,0:"},
+      {"an end ellipsis after the tabs", tabs + u"abc", -2000, one | DT_END_ELLIPSIS, Rect(0, 0, 100, 100),
+       Rect(0, 0, 3000, 2500), u"0,0:..."},
+      {"tabs in a word-wrapped line", tabs + u"x", -2000, DT_WORDBREAK | DT_EXPANDTABS, Rect(0, 0, 100, 100),
+       Rect(0, 0, kMax, 2500), u"2147480000,0:"},
+      {"millions of lines", String(860'000, u'\n'), -2000, 0, Rect(0, 0, 100, 100), Rect(0, 0, 0, kMax),
+       u"0,2147482500:"},
+      {"a box at Integer's end", u"abcdef\tx", -11, one, Rect(kMax - 20, 0, kMax, 20), Rect(kMax - 20, 0, kMax, 13),
+       u"2147483627,0:abcdef"},
+      {"centred in a box turned inside out", u"abc", -11, DT_SINGLELINE | DT_CENTER, Rect(kMax, 0, kMin, 20),
+       Rect(kMax, 0, kMax, 13), u"1073741814,0:abc"},
+      {"right in a box turned inside out", u"abc", -11, DT_SINGLELINE | DT_RIGHT, Rect(kMax, 0, kMin, 20),
+       Rect(kMax, 0, kMax, 13), u"-19,0:abc"},
+      {"vertical centre of a box upside down", u"abc", -11, DT_SINGLELINE | DT_VCENTER, Rect(0, kMax, 100, kMin),
+       Rect(0, kMax, 18, kMax), u"0,1073741817:abc"},
+      {"bottom of a box upside down", u"abc", -11, DT_SINGLELINE | DT_BOTTOM, Rect(0, kMax, 100, kMin),
+       Rect(0, kMax, 18, kMax), u"0,-14:abc"},
+      {"turned 90 in a box at Integer's start", u"a\tb", -11, one, Rect(0, kMin, 20, kMin + 10),
+       Rect(0, kMin, 13, kMin + 54), u"0,-2147483638:a", 900},
+  };
+  // Keeps only the last run drawn: the texts draw hundreds of thousands.
+  class TLastRunMeasurer : public TFixedTextMeasurer {
+   public:
+    Integer X = 0, Y = 0;
+    String Text = u"(none)";
+    String Last() const { return IntToStr(X) + u"," + IntToStr(Y) + u":" + Text; }
+    void DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integer y, StringView text, COLORREF color) override {
+      X = x, Y = y, Text = text;
+      TFixedTextMeasurer::DrawLine(dc, font, x, y, text, color);
+    }
+  } measurer;
+  SetTextMeasurer(&measurer);
+  TScopeExit restore([&] { SetTextMeasurer(&fMeasurer); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LOGFONTW lf;
+    lf.lfHeight = c.height;
+    lf.lfEscapement = lf.lfOrientation = c.escapement;
+    String text = c.text;
+    TRect r = c.rect;
+    DrawTextMeasured(nullptr, lf, 0, text, r, c.flags | DT_CALCRECT);
+    EXPECT_EQ(r, c.calc);
+    measurer.Text = u"(none)";
+    auto canvas = NewOwned<TMemoryCanvas>(80, 80);
+    r = c.rect;
+    DrawTextMeasured(canvas->Handle(), lf, 0, text, r, c.flags);
+    EXPECT_EQ(measurer.Last(), c.last);
+  }
 }
 
 TEST_F(GfxDrawText, PrefixUnderlineAndSurrogates) {

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <list>
 #include <unordered_map>
 #include <utility>
 
+#include "sys/system/Saturate.h"
 #include "sys/system/Strings.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,6 +26,9 @@ const char* const kFontFiles[] = {"DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",  
                                   "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"};
 constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 constexpr size_t kWidthCacheSize = 4096;
+// Pango sums a line in 1/1024 pixels in an int, so a line past about two million pixels
+// comes back wrong; no code unit advances more than four ems (a tab, about 2.6).
+constexpr Int64 kPangoSafeWidth = 2'000'000, kWidestAdvanceEms = 4;
 }  // namespace
 
 String PangoFamilyFor(const String& face) {
@@ -44,6 +49,7 @@ struct TPangoTextMeasurer::Impl {
 
   struct FontEntry {
     PangoFontDescription* Desc = nullptr;
+    Int64 Size = 1;  // pixels
     TTextMetricInfo Metrics;
     bool HaveMetrics = false;
   };
@@ -153,7 +159,8 @@ struct TPangoTextMeasurer::Impl {
     // Any height a font asks, at full width; no glyph is drawn taller than 2000 pixels.
     const Int64 height = lf.lfHeight;
     const Int64 h = height == 0 ? 11 : height < 0 ? -height : std::max<Int64>(1, height * 5 / 6);
-    pango_font_description_set_absolute_size(e.Desc, static_cast<double>(std::min<Int64>(h, kMaxGlyphHeight) * PANGO_SCALE));
+    e.Size = std::min<Int64>(h, kMaxGlyphHeight);
+    pango_font_description_set_absolute_size(e.Desc, static_cast<double>(e.Size * PANGO_SCALE));
     pango_font_description_set_weight(e.Desc, lf.lfWeight >= FW_BOLD ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(e.Desc, lf.lfItalic ? PANGO_STYLE_OBLIQUE : PANGO_STYLE_NORMAL);
     return e;
@@ -166,6 +173,26 @@ struct TPangoTextMeasurer::Impl {
     LayoutDesc = desc;
     LayoutText = std::move(utf8);
   }
+  // A text that could pass pango's range is measured in pieces that cannot, their widths
+  // summed: as wide as Integer at most.
+  Integer LayoutWidth(const FontEntry& f, StringView text) {
+    const auto piece = static_cast<size_t>(kPangoSafeWidth / (kWidestAdvanceEms * f.Size));
+    Int64 sum = 0;
+    size_t at = 0;
+    do {
+      size_t end = std::min(text.size(), at + piece);
+      // A pair stays whole.
+      if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] < 0xDC00 && text[end] >= 0xDC00 &&
+          text[end] < 0xE000)
+        --end;
+      SetText(f.Desc, text.substr(at, end - at));
+      int w = 0, h = 0;
+      pango_layout_get_pixel_size(Layout, &w, &h);
+      sum += w;
+      at = end;
+    } while (at < text.size() && sum < std::numeric_limits<Integer>::max());
+    return SatInteger(sum);
+  }
   Integer Width(const LOGFONTW& lf, StringView text) {
     FontEntry& f = Font(lf);
     WidthKey = LastKey;
@@ -176,9 +203,7 @@ struct TPangoTextMeasurer::Impl {
       Lru.splice(Lru.begin(), Lru, hit->second);
       return hit->second->second;
     }
-    SetText(f.Desc, text);
-    int w = 0, h = 0;
-    pango_layout_get_pixel_size(Layout, &w, &h);
+    const Integer w = LayoutWidth(f, text);
     Lru.emplace_front(WidthKey, w);
     Widths.emplace(WidthKey, Lru.begin());
     if (Lru.size() > kWidthCacheSize) {

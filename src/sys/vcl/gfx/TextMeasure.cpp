@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -56,9 +57,9 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
   // A pixel of the unturned line to the pixel whose centre its centre turns to.
   auto turned = [&](Integer px, Integer py) {
     if (turn == 0) return TPoint{px, py};  // what the formula gives unturned, without the floating point
-    double cx = px - x + 0.5, cy = py - y + 0.5;
-    return TPoint{x + static_cast<Integer>(std::floor(cx * cosA + cy * sinA)),
-                  y + static_cast<Integer>(std::floor(cy * cosA - cx * sinA))};
+    double cx = static_cast<double>(px) - x + 0.5, cy = static_cast<double>(py) - y + 0.5;
+    return TPoint{SatAdd(x, static_cast<Int64>(std::floor(cx * cosA + cy * sinA))),
+                  SatAdd(y, static_cast<Int64>(std::floor(cy * cosA - cx * sinA)))};
   };
   // A caption's boxes fit on the stack; longer lines take the heap.
   constexpr size_t kShort = 32;
@@ -69,10 +70,13 @@ void TFixedTextMeasurer::DrawLine(HDC dc, const LOGFONTW& font, Integer x, Integ
     longRects.resize(text.size());
     rects = longRects.data();
   }
-  Integer i = 0, nBoxes = 0;
-  for (size_t k = 0; k < text.size(); ++k, ++i) {
+  Integer nBoxes = 0;
+  Int64 left = x;
+  // The boxes up to Integer's end: past it none can show.
+  for (size_t k = 0; k < text.size() && left + w <= std::numeric_limits<Integer>::max(); ++k, left += w) {
     bool pair = text[k] >= 0xD800 && text[k] < 0xDC00 && k + 1 < text.size() && text[k + 1] >= 0xDC00 && text[k + 1] < 0xE000;
-    if (text[k] != u' ' && w > 2) rects[nBoxes++] = TRect{x + i * w + 1, y + em / 4, x + i * w + w - 1, y + em};
+    if (text[k] != u' ' && w > 2)
+      rects[nBoxes++] = TRect{static_cast<Integer>(left + 1), SatAdd(y, em / 4), static_cast<Integer>(left + w - 1), SatAdd(y, em)};
     if (pair) ++k;
   }
   // Unturned boxes are plain outlines: drawn as spans without a polyline.
