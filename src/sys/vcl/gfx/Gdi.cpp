@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,8 @@ RegionPtr RectRegion(const TRect& r) {
   return AdoptRegion(cairo_region_create_rectangle(&cr));
 }
 RegionPtr CopyRegion(const RegionPtr& r) { return AdoptRegion(cairo_region_copy(r.get())); }
+// A region's rectangle as a TRect; the far edge saturates (a region may span all of Integer).
+TRect CairoRect(const cairo_rectangle_int_t& e) { return {e.x, e.y, SatAdd(e.x, e.width), SatAdd(e.y, e.height)}; }
 
 enum class Kind { Pen, Brush, Font, Bitmap, Region };
 
@@ -195,6 +198,14 @@ inline void FillRow(uint32_t* p, Integer w, uint32_t px) {
   for (; end - p >= 4; p += 4) *reinterpret_cast<Pixels4*>(p) = v;
 }
 
+// The four one-pixel sides of r: top and bottom whole, left and right between them. The
+// insets saturate, so a box at Integer's end (or an empty one there) frames nothing it lacks.
+std::array<TRect, 4> FrameSides(const TRect& r) {
+  const Integer top1 = SatAdd(r.Top, 1), bottom1 = SatSub(r.Bottom, 1);
+  return {TRect{r.Left, r.Top, r.Right, top1}, TRect{r.Left, bottom1, r.Right, r.Bottom},
+          TRect{r.Left, top1, SatAdd(r.Left, 1), bottom1}, TRect{SatSub(r.Right, 1), top1, r.Right, bottom1}};
+}
+
 inline uint32_t ToPixel(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 inline COLORREF FromPixel(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
@@ -267,7 +278,7 @@ struct TDeviceContext {
     if (S.Clip) {
       cairo_rectangle_int_t e;
       cairo_region_get_extents(S.Clip.get(), &e);
-      r = IntersectRect(r, TRect{e.x, e.y, e.x + e.width, e.y + e.height});
+      r = IntersectRect(r, CairoRect(e));
     }
     return r;
   }
@@ -276,7 +287,8 @@ struct TDeviceContext {
   struct TPixelCache {
     SurfacePtr Surface;
     uint8_t* Data = nullptr;
-    Integer Stride = 0, W = 0, H = 0;
+    ptrdiff_t Stride = 0;  // a row's offset is taken at full width: a tall surface passes 2 GiB
+    Integer W = 0, H = 0;
     RegionPtr Clip;
     bool ClipIsBox = false;
     TRect Box;
@@ -296,7 +308,7 @@ struct TDeviceContext {
       if (Cache.ClipIsBox) {
         cairo_rectangle_int_t e;
         cairo_region_get_extents(S.Clip.get(), &e);
-        Cache.Box = TRect{e.x, e.y, e.x + e.width, e.y + e.height};
+        Cache.Box = CairoRect(e);
       }
     }
     return Cache;
@@ -326,15 +338,16 @@ struct TDeviceContext {
   // The brush's colour at a device pixel; false where a hatch leaves the background.
   bool BrushColorAt(const BrushData& b, Integer dx, Integer dy, COLORREF& c) const {
     if (b.Style == BS_PATTERN && b.Pattern) {
-      Integer w = cairo_image_surface_get_width(b.Pattern.get()), h = cairo_image_surface_get_height(b.Pattern.get());
-      Integer px = ((dx - S.BrushOrg.X) % w + w) % w, py = ((dy - S.BrushOrg.Y) % h + h) % h;
+      const Int64 w = cairo_image_surface_get_width(b.Pattern.get()), h = cairo_image_surface_get_height(b.Pattern.get());
+      const Int64 px = ((Int64{dx} - S.BrushOrg.X) % w + w) % w, py = ((Int64{dy} - S.BrushOrg.Y) % h + h) % h;
       cairo_surface_flush(b.Pattern.get());
-      auto* row = cairo_image_surface_get_data(b.Pattern.get()) + py * cairo_image_surface_get_stride(b.Pattern.get());
+      auto* row = cairo_image_surface_get_data(b.Pattern.get()) +
+                  py * ptrdiff_t{cairo_image_surface_get_stride(b.Pattern.get())};
       c = FromPixel(reinterpret_cast<uint32_t*>(row)[px]);
       return true;
     }
     if (b.Style == BS_HATCHED) {
-      Integer x = ((dx - S.BrushOrg.X) % 8 + 8) % 8, y = ((dy - S.BrushOrg.Y) % 8 + 8) % 8;
+      const Int64 x = ((Int64{dx} - S.BrushOrg.X) % 8 + 8) % 8, y = ((Int64{dy} - S.BrushOrg.Y) % 8 + 8) % 8;
       bool on = false;
       switch (b.Hatch) {
         case HS_HORIZONTAL: on = y == 0; break;
@@ -371,12 +384,16 @@ struct TDeviceContext {
     }
     // The one-pixel outline of r (device coordinates).
     void Frame(const TRect& r) const {
-      (*this)(TRect{r.Left, r.Top, r.Right, r.Top + 1});
-      (*this)(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom});
-      (*this)(TRect{r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1});
-      (*this)(TRect{r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1});
+      for (const TRect& side : FrameSides(r)) (*this)(side);
     }
     void operator()(const TRect& r) const { Cut(r, [this](Integer l, Integer t, Integer rr, Integer b) { Span(l, t, rr, b); }); }
+    // A piece known to lie in the DC's drawable box: only a clip of several rectangles cuts it.
+    void Inside(Integer l, Integer t, Integer r, Integer b) const {
+      if (Region)
+        (*this)(TRect{l, t, r, b});
+      else
+        Span(l, t, r, b);
+    }
     // The pieces of r that the DC shows: r cut to the area and to each rectangle of the clip.
     template <class F>
     void Cut(const TRect& r, F piece) const {
@@ -389,8 +406,8 @@ struct TDeviceContext {
       for (Integer i = 0, n = cairo_region_num_rectangles(Region); i < n; ++i) {
         cairo_rectangle_int_t c;
         cairo_region_get_rectangle(Region, i, &c);
-        const Integer cl = std::max(l, c.x), ct = std::max(t, c.y), cr = std::min(rr, c.x + c.width),
-                      cb = std::min(b, c.y + c.height);
+        const TRect e = CairoRect(c);
+        const Integer cl = std::max(l, e.Left), ct = std::max(t, e.Top), cr = std::min(rr, e.Right), cb = std::min(b, e.Bottom);
         if (cl < cr && ct < cb) piece(cl, ct, cr, cb);
       }
     }
@@ -466,6 +483,25 @@ class TLine {
   // The steps whose pixel's x (or y) lies in [lo, hi].
   TSteps WhereX(Int64 lo, Int64 hi) const { return Where(fA.X, fSX, fXMajor, lo, hi); }
   TSteps WhereY(Int64 lo, Int64 hi) const { return Where(fA.Y, fSY, !fXMajor, lo, hi); }
+  // The steps whose pixel lies in box.
+  TSteps Within(const TRect& box) const {
+    return WhereX(box.Left, Int64{box.Right} - 1).Cut(WhereY(box.Top, Int64{box.Bottom} - 1));
+  }
+  bool XMajor() const { return fXMajor; }
+  // f(pixel, step) for the steps s in order: the same pixels as At, from one division at the
+  // first step and then a sum a step (the offset's quotient and remainder kept).
+  template <class F>
+  void ForEach(const TSteps& s, F f) const {
+    if (s.Empty()) return;
+    const Int64 den = 2 * fMajor, inc = 2 * fMinor;  // below 2^34: the sums stay in 64 bits
+    const Int128 first = Int128{inc} * s.First + fMajor;
+    Int64 q = static_cast<Int64>(first / den), r = static_cast<Int64>(first % den);
+    for (Int64 i = s.First;; ++i) {
+      f(fXMajor ? TPoint{Coord(fA.X, fSX, i), Coord(fA.Y, fSY, q)} : TPoint{Coord(fA.X, fSX, q), Coord(fA.Y, fSY, i)}, i);
+      if (i == s.Last) break;
+      if ((r += inc) >= den) r -= den, ++q;
+    }
+  }
 
  private:
   static Integer Coord(Integer from, Int64 sign, Int64 offset) { return static_cast<Integer>(from + sign * offset); }
@@ -503,27 +539,58 @@ struct TPenPixel {
   uint64_t At = 0;
 };
 
-// A thin pen's pixels in order: styled pens run their pattern by each pixel's place, the gaps
-// painted with the background when opaque.
-void PlotPenPixels(HDC dc, const std::vector<TPenPixel>& pixels) {
-  const PenData& pen = dc->S.Pen;
-  if (pen.Style == PS_NULL) return;
-  const auto& dashes = DashPattern(pen.Style);
-  uint64_t period = 0;
-  for (Integer d : dashes) period += static_cast<uint64_t>(d);
-  for (const TPenPixel& p : pixels) {
-    bool on = true;
-    if (period) {
-      uint64_t at = p.At % period;
-      size_t run = 0;
-      for (; at >= static_cast<uint64_t>(dashes[run]); ++run) at -= static_cast<uint64_t>(dashes[run]);
-      on = run % 2 == 0;
-    }
-    if (on)
-      dc->Plot(p.P.X, p.P.Y, pen.Color, dc->S.Rop2);
-    else if (dc->S.BkMode == OPAQUE)
-      dc->Plot(p.P.X, p.P.Y, dc->S.BkColor, dc->S.Rop2);
+// Puts a thin pen's pixels, each at its place along the stroke: a styled pen runs its pattern
+// by that place, the gaps painted with the background when opaque. The pixels lie in the DC's
+// drawable box, so only a clip of several rectangles asks about each one. Places mostly come
+// one after another, so the pattern is stepped, and found again only after a jump.
+class TPenPlotter {
+ public:
+  explicit TPenPlotter(HDC dc)
+      : fDc(dc), fDashes(DashPattern(dc->S.Pen.Style)), fRop(dc->S.Rop2), fOpaque(dc->S.BkMode == OPAQUE),
+        fPen(ToPixel(dc->S.Pen.Color) & 0xFFFFFF), fBk(ToPixel(dc->S.BkColor) & 0xFFFFFF) {
+    const auto& pc = dc->Pixels();
+    fData = pc.Data, fStride = pc.Stride;
+    fTest = dc->S.Clip && !pc.ClipIsBox;
+    for (Integer d : fDashes) fPeriod += static_cast<uint64_t>(d);
   }
+  void operator()(TPoint p, uint64_t at) {
+    if (fTest && !fDc->Visible(p.X, p.Y)) return;
+    if (!fPeriod) return Put(p, fPen);
+    if (at != fNext) {
+      uint64_t into = at % fPeriod;
+      for (fRun = 0; into >= static_cast<uint64_t>(fDashes[fRun]); ++fRun) into -= static_cast<uint64_t>(fDashes[fRun]);
+      fLeft = static_cast<uint64_t>(fDashes[fRun]) - into;
+    }
+    const bool on = fRun % 2 == 0;
+    fNext = at + 1;
+    if (--fLeft == 0) fRun = (fRun + 1) % fDashes.size(), fLeft = static_cast<uint64_t>(fDashes[fRun]);
+    if (on)
+      Put(p, fPen);
+    else if (fOpaque)
+      Put(p, fBk);
+  }
+
+ private:
+  void Put(TPoint p, uint32_t color) {
+    uint32_t* px = reinterpret_cast<uint32_t*>(fData + p.Y * fStride) + p.X;
+    *px = 0xFF000000u | (ApplyRop2(fRop, *px & 0xFFFFFF, color) & 0xFFFFFF);
+  }
+  HDC fDc;
+  const std::vector<Integer>& fDashes;
+  Integer fRop;
+  bool fOpaque, fTest = false;
+  uint32_t fPen, fBk;
+  uint8_t* fData = nullptr;
+  ptrdiff_t fStride = 0;
+  uint64_t fPeriod = 0, fNext = UINT64_MAX, fLeft = 0;
+  size_t fRun = 0;
+};
+
+// A thin pen's pixels in order (inside the DC's drawable box).
+void PlotPenPixels(HDC dc, const std::vector<TPenPixel>& pixels) {
+  if (dc->S.Pen.Style == PS_NULL) return;
+  TPenPlotter plot(dc);
+  for (const TPenPixel& p : pixels) plot(p.P, p.At);
 }
 
 // One side of a convex piece of a stroke: the pixels p with K.(p - O) <= M (< M when
@@ -566,7 +633,13 @@ class TStroke {
   }
   void Segment(TPoint a, TPoint b) {
     if (fMode == kNone || a == b) return;
-    if (fMode == kPixels) return Walk(TLine(a, b));
+    if (fMode == kPixels) {
+      // A segment alone never crosses itself: it is walked straight onto the device at
+      // Finish; only a second one makes the stroke gather its pixels.
+      if (!fAlone && fPixels.empty() && fWalked == 0) return void(fAlone = std::pair{a, b});
+      if (fAlone) Walk(TLine(fAlone->first, fAlone->second)), fAlone.reset();
+      return Walk(TLine(a, b));
+    }
     if (fFlat) return FlatSegment(a, b);
     if (a.X == b.X || a.Y == b.Y) {
       // One pixel short of b.
@@ -575,6 +648,7 @@ class TStroke {
                        Int64{std::max(a.X, last.X)} + fHi + 1, Int64{std::max(a.Y, last.Y)} + fHi + 1));
     }
     const TLine line(a, b);
+    if (fMode == kFill && fLo == 0 && fHi == 0) return ThinFill(line);
     const TPoint last = line.At(line.Count() - 1);
     const Int64 top = std::min(a.Y, last.Y) - fLo, bottom = Int64{std::max(a.Y, last.Y)} + fHi + 1;
     // A slanted band: row y takes the squares of the line's pixels in rows y - hi to y + lo,
@@ -592,7 +666,12 @@ class TStroke {
     if (closed && fFlat && fJoined && fEnd == fFirst) Join(fDir, fFirst, fFirstDir);
     fJoined = false;
     if (fMode == kSpans) PlotSpans();
-    if (fMode == kPixels) {
+    if (fMode == kPixels && fAlone) {
+      const TLine line(fAlone->first, fAlone->second);
+      TPenPlotter plot(fDc);
+      line.ForEach(line.Within(fBox), [&](TPoint p, Int64 i) { plot(p, static_cast<uint64_t>(i)); });
+      fAlone.reset();
+    } else if (fMode == kPixels) {
       DropRepeats();
       PlotPenPixels(fDc, fPixels);
     }
@@ -685,10 +764,23 @@ class TStroke {
   }
   // A thin pen's pixels inside the box, in the line's order.
   void Walk(const TLine& line) {
-    const TLine::TSteps s =
-        line.WhereX(fBox.Left, Int64{fBox.Right} - 1).Cut(line.WhereY(fBox.Top, Int64{fBox.Bottom} - 1));
-    for (Int64 i = s.First; i <= s.Last; ++i) fPixels.push_back({line.At(i), fWalked + static_cast<uint64_t>(i)});
+    line.ForEach(line.Within(fBox), [&](TPoint p, Int64 i) { fPixels.push_back({p, fWalked + static_cast<uint64_t>(i)}); });
     fWalked += static_cast<uint64_t>(line.Count());
+  }
+  // A thin solid copying line inside the box: its runs along the longer axis, a fill each.
+  void ThinFill(const TLine& line) {
+    bool open = false;
+    TPoint from, to;
+    auto flush = [&] {
+      if (open)
+        fFill.Inside(std::min(from.X, to.X), std::min(from.Y, to.Y), std::max(from.X, to.X) + 1, std::max(from.Y, to.Y) + 1);
+    };
+    line.ForEach(line.Within(fBox), [&](TPoint p, Int64) {
+      if (open && (line.XMajor() ? p.Y == to.Y : p.X == to.X)) return void(to = p);
+      flush();
+      open = true, from = to = p;
+    });
+    flush();
   }
   // A pixel crossed again is drawn once. The pattern keeps its place along the whole stroke,
   // so that what shows inside a clip does not hang on what was cut off.
@@ -736,15 +828,83 @@ class TStroke {
   std::vector<TRowSpan> fSpans;
   std::vector<TPenPixel> fPixels;
   uint64_t fWalked = 0;  // the stroke's pixels so far, inside the box or not
+  std::optional<std::pair<TPoint, TPoint>> fAlone;  // a thin pen's first segment, not yet walked
 };
 
-// A filled shape given by a pixel test over its box: the brush inside, the pen on the pixels
-// that touch the outside within the pen's width. The shapes are convex, so each row of the
-// box holds one run of inside pixels: the runs are found from both ends of the row, and a
-// pixel is on the outline when it lies within the pen's width of its own run's ends or
-// outside the runs of the rows up to that far above and below.
-template <typename Inside>
-void DrawShape(HDC dc, const TRect& box, Inside inside) {
+// A run of pixels [L, R) of one row; L >= R: none.
+struct TRun {
+  Integer L, R;
+  bool Empty() const { return L >= R; }
+};
+
+// The smallest v in [lo, hi] where a test that is false and then true over [lo, hi] holds
+// (it holds at hi), looked for from a guess outwards and then halved: a guess a pixel or two
+// off costs a few tests.
+template <class Test>
+Int64 FirstTrue(Int64 lo, Int64 hi, Int64 guess, Test test) {
+  guess = std::clamp(guess, lo, hi);
+  Int64 yes = guess, no = lo - 1;
+  if (test(guess)) {
+    for (Int64 step = 1;; step *= 2) {
+      if (yes - step < lo) break;
+      if (!test(yes - step)) {
+        no = yes - step;
+        break;
+      }
+      yes -= step;
+    }
+  } else {
+    no = guess, yes = hi;
+    for (Int64 step = 1; no + step < hi; step *= 2) {
+      if (test(no + step)) {
+        yes = no + step;
+        break;
+      }
+      no += step;
+    }
+  }
+  while (yes - no > 1) {
+    const Int64 m = no + (yes - no) / 2;
+    (test(m) ? yes : no) = m;
+  }
+  return yes;
+}
+
+// Inside an ellipse filling [l, r) x [t, b), tested at pixel centres.
+bool InEllipse(double l, double t, double r, double b, Integer x, Integer y) {
+  double a = (r - l) / 2, bb = (b - t) / 2;
+  if (a <= 0 || bb <= 0) return false;
+  double dx = (x + 0.5 - (l + r) / 2) / a, dy = (y + 0.5 - (t + b) / 2) / bb;
+  return dx * dx + dy * dy <= 1.0;
+}
+
+// The pixels of row y among [from, to) that InEllipse takes: they lie within some distance of
+// the centre, so they are one run, found from the row's equation and settled by the test
+// itself at its two ends. A row costs a few tests however wide the ellipse.
+TRun EllipseRow(double l, double t, double r, double b, Integer y, Integer from, Integer to) {
+  const TRun none{to, from};
+  const double a = (r - l) / 2, bb = (b - t) / 2;
+  if (from >= to || a <= 0 || bb <= 0) return none;
+  auto in = [&](Int64 x) { return InEllipse(l, t, r, b, static_cast<Integer>(x), y); };
+  // The pixel nearest the centre: none is inside when it is not.
+  const double c = (l + r) / 2;
+  const Int64 mid = std::clamp<Int64>(static_cast<Int64>(std::floor(c)), from, Int64{to} - 1);
+  if (!in(mid)) return none;
+  const double dy = (y + 0.5 - (t + b) / 2) / bb, half = a * std::sqrt(std::max(0.0, 1 - dy * dy));
+  const Int64 left = FirstTrue(from, mid, static_cast<Int64>(std::ceil(c - half - 0.5)), in);
+  // The last pixel inside, as the first one of the row mirrored.
+  const Int64 right = -FirstTrue(1 - Int64{to}, -mid, -static_cast<Int64>(std::floor(c + half - 0.5)),
+                                 [&](Int64 x) { return in(-x); });
+  return {static_cast<Integer>(left), static_cast<Integer>(right + 1)};
+}
+
+// A filled shape given by the run of inside pixels of each row of its box (none outside the
+// box): the brush inside, the pen on the pixels that touch the outside within the pen's
+// width. The shapes are convex, so a pixel is on the outline when it lies within the pen's
+// width of its own run's ends or outside the runs of the rows up to that far above and below.
+// Only the rows on the device are looked at, and a run costs what its row's formula costs.
+template <typename RowRun>
+void DrawShape(HDC dc, const TRect& box, RowRun rowRun) {
   if (box.IsEmpty()) return;
   dc->Begin();
   const Int64 w = dc->S.Pen.Style == PS_NULL ? 0 : std::max(1, dc->S.Pen.Width);
@@ -754,16 +914,11 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
   bool styled = w == 1 && dc->S.Pen.Style != PS_SOLID && dc->S.Pen.Style != PS_INSIDEFRAME;
   std::vector<TPoint> outline;
   if (!area.IsEmpty()) {
-    struct TRun {
-      Integer L, R;
-    };
     const TRun none{box.Right, box.Left};
     auto scan = [&](Int64 y) {
       if (y < box.Top || y >= box.Bottom) return none;
-      Integer l = box.Left, r = box.Right;
-      while (l < r && !inside(l, static_cast<Integer>(y))) ++l;
-      while (r > l && !inside(r - 1, static_cast<Integer>(y))) --r;
-      return l < r ? TRun{l, r} : none;
+      const TRun run = rowRun(static_cast<Integer>(y));
+      return run.Empty() ? none : run;
     };
     std::vector<TRun> runs(static_cast<size_t>(area.Height()));
     for (Integer y = area.Top; y < area.Bottom; ++y) runs[static_cast<size_t>(y - area.Top)] = scan(y);
@@ -803,7 +958,7 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
   }
   if (styled) {
     // Twice the centre, so that angles compare in whole numbers of half pixels.
-    Integer cx = box.Left + box.Right - 1, cy = box.Top + box.Bottom - 1;
+    const Int64 cx = Int64{box.Left} + box.Right - 1, cy = Int64{box.Top} + box.Bottom - 1;
     auto angle = [&](const TPoint& p) { return std::atan2(double(2 * p.X - cx), double(cy - 2 * p.Y)); };
     auto turn = [&](const TPoint& p) {
       double a = angle(p);
@@ -817,12 +972,35 @@ void DrawShape(HDC dc, const TRect& box, Inside inside) {
   dc->End();
 }
 
-// Inside an ellipse filling [l, r) x [t, b), tested at pixel centres.
-bool InEllipse(double l, double t, double r, double b, Integer x, Integer y) {
-  double a = (r - l) / 2, bb = (b - t) / 2;
-  if (a <= 0 || bb <= 0) return false;
-  double dx = (x + 0.5 - (l + r) / 2) / a, dy = (y + 0.5 - (t + b) / 2) / bb;
-  return dx * dx + dy * dy <= 1.0;
+// Where logical (0, 0) lies on the device, at full width.
+struct TOffset64 {
+  Int64 X, Y;
+};
+TOffset64 DeviceOffset(HDC dc) {
+  return {Int64{dc->S.ViewportOrg.X} - dc->S.WindowOrg.X, Int64{dc->S.ViewportOrg.Y} - dc->S.WindowOrg.Y};
+}
+// The device's drawable box in logical coordinates, at full width: a logical pixel inside it
+// maps onto the device without saturating.
+struct TBox64 {
+  Int64 L, T, R, B;
+};
+TBox64 LogicalBounds(HDC dc) {
+  const TRect b = dc->Bounds();
+  const TOffset64 o = DeviceOffset(dc);
+  return {b.Left - o.X, b.Top - o.Y, b.Right - o.X, b.Bottom - o.Y};
+}
+
+// The pixels InEllipse takes of the ellipse filling c (logical coordinates), in one colour,
+// over the rows on the device only.
+void FillEllipse(HDC dc, const TRect& c, COLORREF color) {
+  const TBox64 v = LogicalBounds(dc);
+  const TOffset64 o = DeviceOffset(dc);
+  const auto fill = dc->SolidFill(color);
+  const TRect bounds = dc->Bounds();
+  for (Int64 y = std::max<Int64>(v.T, c.Top), end = std::min<Int64>(v.B, c.Bottom); y < end; ++y) {
+    const TRun run = EllipseRow(c.Left, c.Top, c.Right, c.Bottom, static_cast<Integer>(y), c.Left, c.Right);
+    if (!run.Empty()) fill(CutTo(bounds, run.L + o.X, y + o.Y, run.R + o.X, y + o.Y + 1));
+  }
 }
 
 COLORREF GdiSysColor(Integer index) { return GetSysColor(index); }
@@ -830,13 +1008,14 @@ constexpr Integer kBtnFace = 15, kBtnShadow = 16, kBtnText = 18, kBtnHighlight =
                   kWindow = 5, kWindowFrame = 6, kGrayText = 17;
 
 // Edge lines walk only the pixels on the device: a huge rectangle costs no more than the surface.
-void HLine(HDC dc, Integer x0, Integer x1, Integer y, COLORREF c) {
-  const TPoint a = dc->ToDevice(x0, y), b = dc->ToDevice(x1, y);
+// Their ends come as sums of a box's edges and insets, taken whole and saturated here.
+void HLine(HDC dc, Int64 x0, Int64 x1, Int64 y, COLORREF c) {
+  const TPoint a = dc->ToDevice(SatInteger(x0), SatInteger(y)), b = dc->ToDevice(SatInteger(x1), SatInteger(y));
   const TRect bounds = dc->Bounds();
   for (Integer x = std::max(a.X, bounds.Left); x < std::min(b.X, bounds.Right); ++x) dc->Plot(x, a.Y, c, R2_COPYPEN);
 }
-void VLine(HDC dc, Integer x, Integer y0, Integer y1, COLORREF c) {
-  const TPoint a = dc->ToDevice(x, y0), b = dc->ToDevice(x, y1);
+void VLine(HDC dc, Int64 x, Int64 y0, Int64 y1, COLORREF c) {
+  const TPoint a = dc->ToDevice(SatInteger(x), SatInteger(y0)), b = dc->ToDevice(SatInteger(x), SatInteger(y1));
   const TRect bounds = dc->Bounds();
   for (Integer y = std::max(a.Y, bounds.Top); y < std::min(b.Y, bounds.Bottom); ++y) dc->Plot(a.X, y, c, R2_COPYPEN);
 }
@@ -849,10 +1028,10 @@ void EdgeRing(HDC dc, const TRect& r, COLORREF tl, COLORREF br, UINT flags) {
   if (flags & BF_BOTTOM) HLine(dc, r.Left, r.Right, r.Bottom - 1, br);
   if (flags & BF_RIGHT) VLine(dc, r.Right - 1, r.Top, r.Bottom, br);
 }
-void FillLogical(HDC dc, const TRect& r, COLORREF c) {
-  BrushData b;
-  b.Color = c;
-  dc->FillDevice(dc->ToDevice(r), b, R2_COPYPEN);
+void FillLogical(HDC dc, Int64 l, Int64 t, Int64 r, Int64 b, COLORREF c) {
+  BrushData brush;
+  brush.Color = c;
+  dc->FillDevice(dc->ToDevice(TRect{SatInteger(l), SatInteger(t), SatInteger(r), SatInteger(b)}), brush, R2_COPYPEN);
 }
 }  // namespace
 
@@ -956,7 +1135,7 @@ Integer GetRgnBox(HRGN rgn, TRect* box) {
   if (!rgn || rgn->Type != Kind::Region || !box) return ERROR;
   cairo_rectangle_int_t e;
   cairo_region_get_extents(rgn->Region.get(), &e);
-  *box = TRect{e.x, e.y, e.x + e.width, e.y + e.height};
+  *box = CairoRect(e);
   if (cairo_region_is_empty(rgn->Region.get())) return NULLREGION;
   return cairo_region_num_rectangles(rgn->Region.get()) == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -1265,28 +1444,34 @@ BOOL Rectangle(HDC dc, Integer left, Integer top, Integer right, Integer bottom)
     dc->End();
     return 1;
   }
-  DrawShape(dc, box, [](Integer, Integer) { return true; });
+  DrawShape(dc, box, [&](Integer) { return TRun{box.Left, box.Right}; });
   return 1;
 }
 BOOL RoundRect(HDC dc, Integer left, Integer top, Integer right, Integer bottom, Integer w, Integer h) {
   if (!Drawable(dc)) return 0;
   TRect box = dc->ToDevice(TRect{left, top, right, bottom});
-  w = std::min(std::abs(w), box.Width());
-  h = std::min(std::abs(h), box.Height());
-  DrawShape(dc, box, [&](Integer x, Integer y) {
-    double l = box.Left, t = box.Top, r = box.Right, b = box.Bottom;
-    bool leftSide = x < box.Left + w / 2, rightSide = x >= box.Right - w / 2;
-    bool topSide = y < box.Top + h / 2, bottomSide = y >= box.Bottom - h / 2;
-    if (!(leftSide || rightSide) || !(topSide || bottomSide) || w < 2 || h < 2) return true;
-    double el = leftSide ? l : r - w, et = topSide ? t : b - h;
-    return InEllipse(el, et, el + w, et + h, x, y);
+  w = std::min(SatInteger(std::abs(Int64{w})), box.Width());
+  h = std::min(SatInteger(std::abs(Int64{h})), box.Height());
+  // A row within h / 2 of the top or bottom has a corner's ellipse on its first w / 2 pixels
+  // and on its last w / 2, and is inside between them.
+  DrawShape(dc, box, [&](Integer y) {
+    const bool topSide = y < box.Top + h / 2, bottomSide = y >= box.Bottom - h / 2;
+    if (!(topSide || bottomSide) || w < 2 || h < 2) return TRun{box.Left, box.Right};
+    const double l = box.Left, t = box.Top, r = box.Right, b = box.Bottom, et = topSide ? t : b - h;
+    const Integer midL = box.Left + w / 2, midR = box.Right - w / 2;
+    const TRun left = EllipseRow(l, et, l + w, et + h, y, box.Left, midL),
+               right = EllipseRow(r - w, et, r, et + h, y, midR, box.Right);
+    const TRun middle{midL, midR};
+    const TRun& first = !left.Empty() ? left : !middle.Empty() ? middle : right;
+    const TRun& last = !right.Empty() ? right : !middle.Empty() ? middle : left;
+    return TRun{first.L, last.R};
   });
   return 1;
 }
 BOOL Ellipse(HDC dc, Integer left, Integer top, Integer right, Integer bottom) {
   if (!Drawable(dc)) return 0;
   TRect box = dc->ToDevice(TRect{left, top, right, bottom});
-  DrawShape(dc, box, [&](Integer x, Integer y) { return InEllipse(box.Left, box.Top, box.Right, box.Bottom, x, y); });
+  DrawShape(dc, box, [&](Integer y) { return EllipseRow(box.Left, box.Top, box.Right, box.Bottom, y, box.Left, box.Right); });
   return 1;
 }
 namespace {
@@ -1364,10 +1549,7 @@ Integer FrameRect(HDC dc, const TRect& rect, HBRUSH brush) {
     dc->End();
     return 1;
   }
-  dc->FillDevice({r.Left, r.Top, r.Right, r.Top + 1}, brush->Brush, R2_COPYPEN);
-  dc->FillDevice({r.Left, r.Bottom - 1, r.Right, r.Bottom}, brush->Brush, R2_COPYPEN);
-  dc->FillDevice({r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1}, brush->Brush, R2_COPYPEN);
-  dc->FillDevice({r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1}, brush->Brush, R2_COPYPEN);
+  for (const TRect& side : FrameSides(r)) dc->FillDevice(side, brush->Brush, R2_COPYPEN);
   dc->End();
   return 1;
 }
@@ -1410,43 +1592,50 @@ BOOL BitBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Intege
 }
 namespace {
 // A plain copy at the same size, row spans at a time: the common case of buffered painting.
+// Only the part of the block on the destination is read and written; every place in it is
+// taken at full width, so a far block or source wraps nowhere.
 void CopyUnscaled(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, Integer sx, Integer sy) {
   constexpr uint32_t kOutside = 0xFF000000u;
+  const TPoint s0 = src->ToDevice(sx, sy), d0 = dst->ToDevice(x, y);
+  const TRect target = CutTo(TRect{0, 0, dst->Width(), dst->Height()}, d0.X, d0.Y, Int64{d0.X} + w, Int64{d0.Y} + h);
+  if (target.IsEmpty()) return;
   src->Begin();
-  const TPoint s0 = src->ToDevice(sx, sy);
-  const Integer srcW = src->Width(), srcH = src->Height();
+  const Int64 srcW = src->Width(), srcH = src->Height();
   // Pixels [a, b) of the block's row j: the source's, opaque black outside it.
-  auto fetch = [&](uint32_t* out, Integer j, Integer a, Integer b) {
-    const Integer py = s0.Y + j;
+  auto fetch = [&](uint32_t* out, Int64 j, Int64 a, Int64 b) {
+    const Int64 py = s0.Y + j;
     if (py < 0 || py >= srcH) {
       std::fill(out, out + (b - a), kOutside);
       return;
     }
-    const Integer i0 = std::clamp(-s0.X, a, b), i1 = std::clamp(srcW - s0.X, i0, b);
+    const Int64 i0 = std::clamp(-Int64{s0.X}, a, b), i1 = std::clamp(srcW - s0.X, i0, b);
     std::fill(out, out + (i0 - a), kOutside);
-    if (i1 > i0) std::memcpy(out + (i0 - a), src->At(s0.X + i0, py), static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
+    if (i1 > i0)
+      std::memcpy(out + (i0 - a), src->At(static_cast<Integer>(s0.X + i0), static_cast<Integer>(py)),
+                  static_cast<size_t>(i1 - i0) * sizeof(uint32_t));
     std::fill(out + (i1 - a), out + (b - a), kOutside);
   };
   // Within one surface the source is read whole first, so the blit sees the old pixels;
   // between two surfaces the rows go straight across.
   const bool oneSurface = src->S.Surface.get() == dst->S.Surface.get();
+  const size_t tw = static_cast<size_t>(target.Width());
   std::unique_ptr<uint32_t[]> pixels;
   if (oneSurface) {
-    pixels.reset(new uint32_t[static_cast<size_t>(w) * h]);
-    for (Integer j = 0; j < h; ++j) fetch(pixels.get() + static_cast<size_t>(j) * w, j, 0, w);
+    pixels.reset(new uint32_t[tw * static_cast<size_t>(target.Height())]);
+    for (Integer dy = target.Top; dy < target.Bottom; ++dy)
+      fetch(pixels.get() + static_cast<size_t>(dy - target.Top) * tw, Int64{dy} - d0.Y, Int64{target.Left} - d0.X,
+            Int64{target.Right} - d0.X);
   }
   dst->Begin();
-  const TPoint d0 = dst->ToDevice(x, y);
-  const TRect target = IntersectRect(TRect{d0.X, d0.Y, d0.X + w, d0.Y + h}, TRect{0, 0, dst->Width(), dst->Height()});
   auto copy = [&](const TRect& area) {
     const TRect r = IntersectRect(area, target);
     if (r.IsEmpty()) return;
     for (Integer dy = r.Top; dy < r.Bottom; ++dy) {
       if (oneSurface)
-        std::memcpy(dst->At(r.Left, dy), pixels.get() + static_cast<size_t>(dy - d0.Y) * w + (r.Left - d0.X),
+        std::memcpy(dst->At(r.Left, dy), pixels.get() + static_cast<size_t>(dy - target.Top) * tw + (r.Left - target.Left),
                     static_cast<size_t>(r.Width()) * sizeof(uint32_t));
       else
-        fetch(dst->At(r.Left, dy), dy - d0.Y, r.Left - d0.X, r.Right - d0.X);
+        fetch(dst->At(r.Left, dy), Int64{dy} - d0.Y, Int64{r.Left} - d0.X, Int64{r.Right} - d0.X);
     }
   };
   if (!dst->S.Clip) {
@@ -1456,7 +1645,7 @@ void CopyUnscaled(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, 
     for (int k = 0; k < n; ++k) {
       cairo_rectangle_int_t e;
       cairo_region_get_rectangle(dst->S.Clip.get(), k, &e);
-      copy(TRect{e.x, e.y, e.x + e.width, e.y + e.height});
+      copy(CairoRect(e));
     }
   }
   dst->End();
@@ -1472,28 +1661,32 @@ BOOL StretchBlt(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, In
     CopyUnscaled(dst, x, y, w, h, src, sx, sy);
     return 1;
   }
+  // Only the block's pixels on the destination's drawable box are read and written.
+  const TPoint d0 = dst->ToDevice(x, y);
+  const TRect target = CutTo(dst->Bounds(), d0.X, d0.Y, Int64{d0.X} + w, Int64{d0.Y} + h);
+  if (target.IsEmpty()) return 1;
+  const size_t tw = static_cast<size_t>(target.Width());
   // The source is read first, so a blit within one surface sees the old pixels.
   std::vector<uint32_t> srcPixels;
   if (useSrc) {
     src->Begin();
-    TPoint s0 = src->ToDevice(sx, sy);
-    srcPixels.resize(static_cast<size_t>(w) * h);
-    for (Integer j = 0; j < h; ++j)
-      for (Integer i = 0; i < w; ++i) {
-        Integer px = s0.X + static_cast<Integer>(static_cast<int64_t>(i) * sw / w);
-        Integer py = s0.Y + static_cast<Integer>(static_cast<int64_t>(j) * sh / h);
-        bool in = px >= 0 && py >= 0 && px < src->Width() && py < src->Height();
-        srcPixels[static_cast<size_t>(j) * w + i] = in ? *src->At(px, py) : 0xFF000000u;
+    const TPoint s0 = src->ToDevice(sx, sy);
+    const Int64 srcW = src->Width(), srcH = src->Height();
+    srcPixels.resize(tw * static_cast<size_t>(target.Height()));
+    for (Integer dy = target.Top; dy < target.Bottom; ++dy)
+      for (Integer dx = target.Left; dx < target.Right; ++dx) {
+        const Int64 px = s0.X + (Int64{dx} - d0.X) * sw / w, py = s0.Y + (Int64{dy} - d0.Y) * sh / h;
+        const bool in = px >= 0 && py >= 0 && px < srcW && py < srcH;
+        srcPixels[static_cast<size_t>(dy - target.Top) * tw + static_cast<size_t>(dx - target.Left)] =
+            in ? *src->At(static_cast<Integer>(px), static_cast<Integer>(py)) : 0xFF000000u;
       }
   }
   dst->Begin();
-  TPoint d0 = dst->ToDevice(x, y);
-  for (Integer j = 0; j < h; ++j)
-    for (Integer i = 0; i < w; ++i) {
-      Integer dx = d0.X + i, dy = d0.Y + j;
+  for (Integer dy = target.Top; dy < target.Bottom; ++dy)
+    for (Integer dx = target.Left; dx < target.Right; ++dx) {
       if (!dst->Visible(dx, dy)) continue;
       uint32_t* px = dst->At(dx, dy);
-      uint32_t s = useSrc ? srcPixels[static_cast<size_t>(j) * w + i] : 0;
+      uint32_t s = useSrc ? srcPixels[static_cast<size_t>(dy - target.Top) * tw + static_cast<size_t>(dx - target.Left)] : 0;
       if (rop == SRCCOPY) {
         *px = s;  // keeps the source's alpha
         continue;
@@ -1513,10 +1706,11 @@ BOOL DrawFocusRect(HDC dc, const TRect& rect) {
   const TRect bounds = dc->Bounds();
   auto first = [](Integer from, Integer low) { return from >= low ? from : low + static_cast<Integer>((Int64{low} - from) % 2); };
   std::vector<TPoint> pts;
+  const Integer right1 = SatSub(r.Right, 1), bottom1 = SatSub(r.Bottom, 1);
   for (Integer x = first(r.Left, bounds.Left); x < std::min(r.Right, bounds.Right); x += 2)
-    pts.push_back({x, r.Top}), pts.push_back({x, r.Bottom - 1});
+    pts.push_back({x, r.Top}), pts.push_back({x, bottom1});
   for (Integer y = first(r.Top, bounds.Top); y < std::min(r.Bottom, bounds.Bottom); y += 2)
-    pts.push_back({r.Left, y}), pts.push_back({r.Right - 1, y});
+    pts.push_back({r.Left, y}), pts.push_back({right1, y});
   auto less = [](const TPoint& a, const TPoint& b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; };
   std::sort(pts.begin(), pts.end(), less);
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
@@ -1546,14 +1740,14 @@ BOOL DrawEdge(HDC dc, TRect& rect, UINT edge, UINT flags) {
   TRect r = rect;
   dc->Begin();
   auto shrink = [&] {
-    if (flags & BF_LEFT) ++r.Left;
-    if (flags & BF_TOP) ++r.Top;
-    if (flags & BF_RIGHT) --r.Right;
-    if (flags & BF_BOTTOM) --r.Bottom;
+    if (flags & BF_LEFT) r.Left = SatAdd(r.Left, 1);
+    if (flags & BF_TOP) r.Top = SatAdd(r.Top, 1);
+    if (flags & BF_RIGHT) r.Right = SatSub(r.Right, 1);
+    if (flags & BF_BOTTOM) r.Bottom = SatSub(r.Bottom, 1);
   };
   if (outer) EdgeRing(dc, r, otl, obr, flags), shrink();
   if (inner) EdgeRing(dc, r, itl, ibr, flags), shrink();
-  if (flags & BF_MIDDLE) FillLogical(dc, r, GdiSysColor((flags & BF_MONO) ? kWindow : kBtnFace));
+  if (flags & BF_MIDDLE) FillLogical(dc, r.Left, r.Top, r.Right, r.Bottom, GdiSysColor((flags & BF_MONO) ? kWindow : kBtnFace));
   dc->End();
   if (flags & BF_ADJUST) rect = r;
   return 1;
@@ -1569,56 +1763,51 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
     DrawEdge(dc, r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | (state & DFCS_FLAT ? BF_FLAT : 0));
   } else if (type == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONRADIO) {
     // A sunken round box: shadow ring, window face, a dot when checked.
-    TRect c = r;
-    for (COLORREF col : {GdiSysColor(kBtnShadow), GdiSysColor((pushed || inactive) ? kBtnFace : kWindow)}) {
-      for (Integer y = c.Top; y < c.Bottom; ++y)
-        for (Integer x = c.Left; x < c.Right; ++x)
-          if (InEllipse(c.Left, c.Top, c.Right, c.Bottom, x, y)) {
-            TPoint p = dc->ToDevice(x, y);
-            dc->Plot(p.X, p.Y, col, R2_COPYPEN);
-          }
-      c = {c.Left + 1, c.Top + 1, c.Right - 1, c.Bottom - 1};
-    }
+    FillEllipse(dc, r, GdiSysColor(kBtnShadow));
+    FillEllipse(dc, TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1},
+                GdiSysColor((pushed || inactive) ? kBtnFace : kWindow));
     if (state & DFCS_CHECKED) {
-      Integer cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
-      FillLogical(dc, {cx - 2, cy - 1, cx + 2, cy + 1}, mark);
-      FillLogical(dc, {cx - 1, cy - 2, cx + 1, cy + 2}, mark);
+      const Int64 cx = SatMid(r.Left, r.Right), cy = SatMid(r.Top, r.Bottom);
+      FillLogical(dc, cx - 2, cy - 1, cx + 2, cy + 1, mark);
+      FillLogical(dc, cx - 1, cy - 2, cx + 1, cy + 2, mark);
     }
   } else if (type == DFC_BUTTON) {
     DrawEdge(dc, r, EDGE_SUNKEN, BF_RECT | BF_ADJUST | (state & DFCS_FLAT ? BF_FLAT : 0));
-    FillLogical(dc, r, GdiSysColor((pushed || inactive) ? kBtnFace : kWindow));
+    FillLogical(dc, r.Left, r.Top, r.Right, r.Bottom, GdiSysColor((pushed || inactive) ? kBtnFace : kWindow));
     if (state & DFCS_CHECKED) {
       // A tick: down three, up five, three pixels thick; cut to the box when it is small.
       SaveDC(dc);
       IntersectClipRect(dc, r.Left, r.Top, r.Right, r.Bottom);
-      Integer x = r.Left + (r.Width() - 7) / 2, y = r.Top + (r.Height() - 7) / 2 + 2;
-      for (Integer i = 0; i < 7; ++i) {
-        Integer top = i < 3 ? y + i : y + 4 - i;
+      const Int64 x = Int64{r.Left} + (Int64{r.Width()} - 7) / 2, y = Int64{r.Top} + (Int64{r.Height()} - 7) / 2 + 2;
+      for (Int64 i = 0; i < 7; ++i) {
+        const Int64 top = i < 3 ? y + i : y + 4 - i;
         VLine(dc, x + i, top, top + 3, mark);
       }
       RestoreDC(dc, -1);
     }
   } else if (type == DFC_SCROLL || type == DFC_CAPTION) {
     DrawEdge(dc, r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST | (state & DFCS_FLAT ? BF_FLAT : 0));
-    if (state & DFCS_HOT) FillLogical(dc, r, GdiSysColor(kBtnHighlight));  // lit under the mouse
-    Integer cx = (r.Left + r.Right) / 2 + (pushed ? 1 : 0), cy = (r.Top + r.Bottom) / 2 + (pushed ? 1 : 0);
-    Integer n = std::max(1, std::min(r.Width(), r.Height()) / 4);
+    if (state & DFCS_HOT) FillLogical(dc, r.Left, r.Top, r.Right, r.Bottom, GdiSysColor(kBtnHighlight));  // lit under the mouse
+    // The glyph's centre and size, and every offset from them, in 64 bits: a button at
+    // Integer's end draws what falls on the device and wraps nowhere.
+    const Int64 cx = Int64{SatMid(r.Left, r.Right)} + (pushed ? 1 : 0), cy = Int64{SatMid(r.Top, r.Bottom)} + (pushed ? 1 : 0);
+    const Int64 n = std::max<Int64>(1, std::min(r.Width(), r.Height()) / 4);
     UINT kind = state & 0xF;
     if (type == DFC_CAPTION) {
       // A window's outline: the top line two pixels thick, as a caption's.
-      auto box = [&](Integer l, Integer t, Integer r, Integer b) {
-        FillLogical(dc, {l, t, r, t + 2}, mark);
+      auto box = [&](Int64 l, Int64 t, Int64 r, Int64 b) {
+        FillLogical(dc, l, t, r, t + 2, mark);
         VLine(dc, l, t, b, mark);
         VLine(dc, r - 1, t, b, mark);
         HLine(dc, l, r, b - 1, mark);
       };
       switch (kind) {
-        case DFCS_CAPTIONMIN: FillLogical(dc, {cx - n, cy + n - 1, cx + n, cy + n + 1}, mark); break;
+        case DFCS_CAPTIONMIN: FillLogical(dc, cx - n, cy + n - 1, cx + n, cy + n + 1, mark); break;
         case DFCS_CAPTIONMAX: box(cx - n - 1, cy - n - 1, cx + n + 1, cy + n + 1); break;
         case DFCS_CAPTIONRESTORE: {
           // The window behind shows above and right of the one in front.
-          Integer d = std::max(1, n / 2) + 1;
-          FillLogical(dc, {cx - n - 1 + d, cy - n - 1, cx + n + 1, cy - n + 1}, mark);
+          const Int64 d = std::max<Int64>(1, n / 2) + 1;
+          FillLogical(dc, cx - n - 1 + d, cy - n - 1, cx + n + 1, cy - n + 1, mark);
           VLine(dc, cx + n, cy - n - 1, cy + n + 1 - d, mark);
           box(cx - n - 1, cy - n - 1 + d, cx + n + 1 - d, cy + n + 1);
           break;
@@ -1627,27 +1816,43 @@ BOOL DrawFrameControl(HDC dc, TRect& rect, UINT type, UINT state) {
           // A question mark: the hook, the stem, the dot.
           HLine(dc, cx - n + 1, cx + n - 1, cy - n - 1, mark);
           VLine(dc, cx - n, cy - n, cy - n + 2, mark);
-          FillLogical(dc, {cx + n - 1, cy - n, cx + n + 1, cy - 1}, mark);
-          FillLogical(dc, {cx - 1, cy - 1, cx + n - 1, cy + 1}, mark);
-          FillLogical(dc, {cx - 1, cy + 1, cx + 1, cy + n - 1}, mark);
-          FillLogical(dc, {cx - 1, cy + n, cx + 1, cy + n + 2}, mark);
+          FillLogical(dc, cx + n - 1, cy - n, cx + n + 1, cy - 1, mark);
+          FillLogical(dc, cx - 1, cy - 1, cx + n - 1, cy + 1, mark);
+          FillLogical(dc, cx - 1, cy + 1, cx + 1, cy + n - 1, mark);
+          FillLogical(dc, cx - 1, cy + n, cx + 1, cy + n + 2, mark);
           break;
-        default:
-          for (Integer i = -n; i < n; ++i) {
-            FillLogical(dc, {cx + i, cy + i, cx + i + 2, cy + i + 1}, mark);
-            FillLogical(dc, {cx + i, cy - i - 1, cx + i + 2, cy - i}, mark);
-          }
+        default: {
+          // The two strokes of the cross, each over the rows of it on the device.
+          const TBox64 v = LogicalBounds(dc);
+          for (Int64 i = std::max(-n, v.T - cy), end = std::min(n, v.B - cy); i < end; ++i)
+            FillLogical(dc, cx + i, cy + i, cx + i + 2, cy + i + 1, mark);
+          for (Int64 i = std::max(-n, cy - v.B), end = std::min(n, cy - v.T); i < end; ++i)
+            FillLogical(dc, cx + i, cy - i - 1, cx + i + 2, cy - i, mark);
           break;
+        }
       }
     } else {
       // A triangle of n rows pointing the arrow's way.
-      for (Integer i = 0; i < n; ++i) {
-        switch (kind) {
-          case DFCS_SCROLLUP: HLine(dc, cx - i, cx + i + 1, cy - n / 2 + i, mark); break;
-          case DFCS_SCROLLLEFT: VLine(dc, cx - n / 2 + i, cy - i, cy + i + 1, mark); break;
-          case DFCS_SCROLLRIGHT: VLine(dc, cx + n / 2 - i, cy - i, cy + i + 1, mark); break;
-          default: HLine(dc, cx - i, cx + i + 1, cy + n / 2 - i, mark); break;
-        }
+      // Only the rows (or columns) of it on the device.
+      const TBox64 v = LogicalBounds(dc);
+      auto rows = [&](Int64 lo, Int64 hi) { return std::pair{std::max<Int64>(0, lo), std::min(n, hi)}; };
+      switch (kind) {
+        case DFCS_SCROLLUP:
+          for (auto [i, end] = rows(v.T - (cy - n / 2), v.B - (cy - n / 2)); i < end; ++i)
+            HLine(dc, cx - i, cx + i + 1, cy - n / 2 + i, mark);
+          break;
+        case DFCS_SCROLLLEFT:
+          for (auto [i, end] = rows(v.L - (cx - n / 2), v.R - (cx - n / 2)); i < end; ++i)
+            VLine(dc, cx - n / 2 + i, cy - i, cy + i + 1, mark);
+          break;
+        case DFCS_SCROLLRIGHT:
+          for (auto [i, end] = rows(cx + n / 2 - v.R + 1, cx + n / 2 - v.L + 1); i < end; ++i)
+            VLine(dc, cx + n / 2 - i, cy - i, cy + i + 1, mark);
+          break;
+        default:
+          for (auto [i, end] = rows(cy + n / 2 - v.B + 1, cy + n / 2 - v.T + 1); i < end; ++i)
+            HLine(dc, cx - i, cx + i + 1, cy + n / 2 - i, mark);
+          break;
       }
     }
   } else {
@@ -1667,9 +1872,13 @@ BOOL GradientFill(HDC dc, const TRIVERTEX* vertices, Cardinal nVertices, const G
     const TRIVERTEX &a = vertices[rects[k].UpperLeft], &b = vertices[rects[k].LowerRight];
     TRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     bool vertical = mode == GRADIENT_FILL_RECT_V;
-    Integer steps = vertical ? r.Height() : r.Width();
-    for (Integer i = 0; i < steps; ++i) {
-      auto mix = [&](uint16_t c1, uint16_t c2) { return (c1 + (static_cast<int64_t>(c2) - c1) * i / steps) >> 8; };
+    const Int64 steps = vertical ? Int64{r.Bottom} - r.Top : Int64{r.Right} - r.Left;
+    // Only the rows (or columns) on the device.
+    const TBox64 v = LogicalBounds(dc);
+    const Int64 first = std::max<Int64>(0, vertical ? v.T - r.Top : v.L - r.Left),
+                end = std::min(steps, vertical ? v.B - r.Top : v.R - r.Left);
+    for (Int64 i = first; i < end; ++i) {
+      auto mix = [&](uint16_t c1, uint16_t c2) { return static_cast<unsigned>((c1 + (Int64{c2} - c1) * i / steps) >> 8); };
       COLORREF c = RGB(mix(a.Red, b.Red), mix(a.Green, b.Green), mix(a.Blue, b.Blue));
       if (vertical)
         HLine(dc, r.Left, r.Right, r.Top + i, c);
@@ -1699,7 +1908,8 @@ _cairo* GetDCCairo(HDC dc) {
     }
     cairo_clip(cr);
   }
-  cairo_translate(cr, dc->S.ViewportOrg.X - dc->S.WindowOrg.X, dc->S.ViewportOrg.Y - dc->S.WindowOrg.Y);
+  const TOffset64 o = DeviceOffset(dc);
+  cairo_translate(cr, static_cast<double>(o.X), static_cast<double>(o.Y));
   dc->Cairo = cr;
   return cr;
 }
