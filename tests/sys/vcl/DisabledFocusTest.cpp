@@ -1,7 +1,5 @@
 // A control that can no longer take input gives the focus up: disabled or hidden, itself or
 // through its parent, no key or click reaches it, and its open drop-down list closes.
-#include <functional>
-
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Input.h"
@@ -30,9 +28,9 @@ struct TLossWay {
   }
 };
 const TLossWay kLossWays[] = {{"the control disabled", false, false},
-                      {"the control hidden", false, true},
-                      {"its panel disabled", true, false},
-                      {"its panel hidden", true, true}};
+                              {"the control hidden", false, true},
+                              {"its panel disabled", true, false},
+                              {"its panel hidden", true, true}};
 
 // Form F: panel P holding the edit E (text "abc") and the combo C (drop-down list of a, b, c
 // with a chosen); then the edit Next on the form.
@@ -94,7 +92,7 @@ TEST_F(DisabledFocusTest, KeysQueuedForAControlGoToTheFocusOnceItCanNoLongerTake
   for (const TLossWay& way : kLossWays) {
     SCOPED_TRACE(way.Name);
     edit->SetFocus();
-    // The keys wait in the queue while the program disables the field.
+    // The keys wait in the queue while the program takes the field away.
     InputRouter().KeyEvent(0, WM_CHAR, 0, 0, u"typed");
     InputRouter().KeyEvent(0, WM_KEYDOWN, VK_BACK, 0, String());
     InputRouter().KeyEvent(0, WM_KEYUP, VK_BACK, 0, String());
@@ -112,7 +110,7 @@ TEST_F(DisabledFocusTest, AClickReachesNoControlThatCanNoLongerTakeInput) {
     next->SetFocus();
     TPoint pt{5, 5};
     ClientToScreen(edit->Handle(), &pt);
-    // One click waits in the queue while the program disables the field; one comes after.
+    // One click waits in the queue while the program takes the field away; one comes after.
     InputRouter().MouseEvent(form->Handle(), WM_LBUTTONDOWN, pt, MK_LBUTTON);
     InputRouter().MouseEvent(form->Handle(), WM_LBUTTONUP, pt, 0);
     way.Set(edit, panel, false);
@@ -142,6 +140,19 @@ TEST_F(DisabledFocusTest, ADisabledDropDownListTakesNoArrowKeys) {
 }
 
 TEST_F(DisabledFocusTest, AnOpenListClosesWithItsComboAndAClickAfterwardsChoosesNothing) {
+  // The list's ending notifications, as the combo hears them back from its parent.
+  struct TNotices {
+    TWndMethod old;
+    std::vector<Word> codes;
+    void Proc(TMessage& m) {
+      const auto code = static_cast<Word>(m.WParam >> 16);
+      if (m.Msg == CN_COMMAND && (code == CBN_SELENDOK || code == CBN_SELENDCANCEL || code == CBN_CLOSEUP))
+        codes.push_back(code);
+      old(m);
+    }
+  } notices;
+  notices.old = combo->WindowProc();
+  combo->SetWindowProc(TWndMethod(&notices, &TNotices::Proc));
   for (const TLossWay& way : kLossWays) {
     SCOPED_TRACE(way.Name);
     for (bool focused : {true, false}) {
@@ -159,10 +170,11 @@ TEST_F(DisabledFocusTest, AnOpenListClosesWithItsComboAndAClickAfterwardsChooses
       TRect rows;
       GetWindowRect(list, &rows);
       closeUps.Count = selects.Count = 0;
-      Log notices;
+      notices.codes.clear();
       way.Set(combo, panel, false);
       EXPECT_FALSE(combo->DroppedDown());
       EXPECT_FALSE(IsWindowVisible(list));
+      EXPECT_EQ(notices.codes, (std::vector<Word>{CBN_SELENDCANCEL, CBN_CLOSEUP}));
       EXPECT_EQ(closeUps.Count, 1);
       // A click where the last row was chooses nothing.
       const TPoint pt{rows.Left + 5, rows.Bottom - 4};
@@ -175,6 +187,7 @@ TEST_F(DisabledFocusTest, AnOpenListClosesWithItsComboAndAClickAfterwardsChooses
       way.Set(combo, panel, true);
     }
   }
+  combo->SetWindowProc(notices.old);
 }
 
 TEST_F(DisabledFocusTest, DisablingAWindowCancelsItsModeBeforeItIsToldAndTakesTheFocusAway) {
