@@ -30,7 +30,10 @@ TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchi
   const unsigned long xf = XWin(f), xOther = XWin(other);
   ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xf && GetActiveWindow() == f->Handle(); }));
   const TPoint at = Centre(a);
+  // Clicked, the field shows its caret before the person types (a key read before the click
+  // is handled goes where the focus was).
   peer->Click(at.X, at.Y);
+  ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == a->Handle(); }));
   peer->Type("ab");
   ASSERT_TRUE(PumpApplicationUntil([&] { return a->Text() == u"ab"; })) << StringToUTF8(a->Text());
 
