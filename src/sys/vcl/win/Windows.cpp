@@ -291,7 +291,9 @@ void LetInputGo(HWND wnd) {
   if (WithinWindow(GetFocus(), wnd)) {
     HWND top = wnd;
     while (GetWindowLong(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
-    if (top == wnd || !SetFocus(top) || GetFocus() != top) SetFocus(0);
+    if (top != wnd) SetFocus(top);
+    // Where the top-level window's handlers moved it on is theirs to keep.
+    if (WithinWindow(GetFocus(), wnd)) SetFocus(0);
   }
   if (WithinWindow(GetCapture(), wnd)) ReleaseCapture();
 }
