@@ -116,9 +116,10 @@ void TNVclInplaceEdit::InternalMove(const TRect& Loc, bool Redraw) {
 
 void TNVclInplaceEdit::Hide() {
   if (!HandleAllocated() || !Visible()) return;
-  const bool hadFocus = Focused();
+  // The grid takes the focus straight from the editor: a hidden editor would hand it to the
+  // form first, and the grid would see an exit and an enter.
+  if (Focused() && FGrid->CanFocus()) FGrid->SetFocus();
   SetVisible(false);
-  if (hadFocus && FGrid->CanFocus()) FGrid->SetFocus();
 }
 
 bool TNVclInplaceEdit::PosEqual(const TRect& Rect) { return BoundsRect() == Rect; }

@@ -276,8 +276,10 @@ void TPmInplaceEdit::Hide() {
   const bool hadFocus = Focused();
   Invalidate();
   SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-  SetVisible(false);
+  // The grid takes the focus straight from the editor: a hidden editor would hand it to the
+  // form first, and the grid would see an exit and an enter.
   if (hadFocus && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
+  SetVisible(false);
 }
 
 void TPmInplaceEdit::Invalidate() {

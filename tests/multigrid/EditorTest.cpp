@@ -453,6 +453,29 @@ TEST_F(MGEditorTest, LeavingTheGridWritesThePendingTextOrCancelsAnUntouchedInser
   EXPECT_EQ(ds->RecordCount(), 3);
 }
 
+TEST_F(MGEditorTest, ClosingTheEditorIsNoExitOfTheGrid) {
+  Build();
+  struct Counts {
+    int enter = 0, exit = 0;
+    void Enter(TObject*) { ++enter; }
+    void Exit(TObject*) { ++exit; }
+  } n;
+  grid->OnEnter = TNotifyEvent(&n, &Counts::Enter);
+  grid->OnExit = TNotifyEvent(&n, &Counts::Exit);
+  // An untouched insert stays: the grid never lost the focus, so nothing cancels it.
+  grid->SetOptions(grid->Options() | MGOpt(O::goCancelOnExit));
+  ds->Insert();
+  driver->PumpUntilIdle();
+  TPmInplaceEdit* edit = EditOn(name);
+  ASSERT_EQ(GetFocus(), edit->Handle());
+  grid->SetEditMode(false);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(GetFocus(), grid->Handle());
+  EXPECT_EQ(ds->State(), dsInsert);
+  EXPECT_EQ(n.enter, 0);
+  EXPECT_EQ(n.exit, 0);
+}
+
 TEST_F(MGEditorTest, UndoGivesTheTypedTextBackToTheGrid) {
   Build();
   TPmInplaceEdit* edit = EditOn(name);

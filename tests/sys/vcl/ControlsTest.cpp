@@ -265,7 +265,9 @@ TEST_F(Controls, SettersReachTheWindowOnceItExists) {
   EXPECT_FALSE(IsWindowVisible(h));
   edit->SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(h));
-  EXPECT_EQ(gControlsLog, (Log{u"edit:CM_VISIBLECHANGED", u"edit:CM_ENABLEDCHANGED", u"edit:WM_ENABLE"}));
+  // Disabled, the window first ends what it is in the middle of.
+  EXPECT_EQ(gControlsLog, (Log{u"edit:CM_VISIBLECHANGED", u"edit:CM_ENABLEDCHANGED", u"edit:" + MessageName(WM_CANCELMODE),
+                               u"edit:WM_ENABLE"}));
   // A move of the window itself comes back into the control.
   SetWindowPos(h, 0, 1, 2, 30, 40, SWP_NOZORDER);
   EXPECT_EQ(edit->BoundsRect(), Bounds(1, 2, 30, 40));

@@ -802,7 +802,15 @@ void TWinControl::CMShowHintChanged(TMessage& msg) {
   Broadcast(n);
 }
 
+// A control that can no longer take input gives the focus up before its window goes.
+void TWinControl::RemoveFocus() {
+  if (!fParent || (ComponentState() & csDestroying)) return;
+  if (TWinControl* top = TopWinControl(this); top && top != this && !(top->ComponentState() & csDestroying))
+    top->DefocusControl(this);
+}
+
 void TWinControl::CMVisibleChanged(TMessage& msg) {
+  if (!fVisible) RemoveFocus();
   if (fHandle) {
     ShowWindow(fHandle, fVisible ? SW_SHOWNA : SW_HIDE);
   } else if (fVisible && fParent && fParent->HandleAllocated() &&
@@ -816,6 +824,7 @@ void TWinControl::CMVisibleChanged(TMessage& msg) {
 }
 
 void TWinControl::CMEnabledChanged(TMessage& msg) {
+  if (!fEnabled) RemoveFocus();
   if (fHandle) EnableWindow(fHandle, fEnabled);
   VCL_INHERITED(msg);
 }
@@ -845,6 +854,13 @@ void TWinControl::WMWindowPosChangedWin(TMessage& msg) {
 }
 
 TWinControl* FindControl(HWND wnd) { return wnd ? static_cast<TWinControl*>(GetWindowObject(wnd)) : nullptr; }
+
+bool WindowTakesInput(HWND wnd) {
+  if (!IsWindow(wnd) || !IsWindowVisible(wnd)) return false;
+  for (; wnd; wnd = (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD) ? GetParent(wnd) : 0)
+    if (!IsWindowEnabled(wnd)) return false;
+  return true;
+}
 
 // --- The unit ---
 

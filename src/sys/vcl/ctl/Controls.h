@@ -574,6 +574,9 @@ class TWinControl : public TControl {
   virtual bool IsShortCut(TMessage& msg) { return false; }
   // Forms: the focus moves inside; answers false when a nested change overtook it.
   virtual bool SetFocusedControl(TWinControl* control) { return true; }
+  // Forms: a control inside that can no longer take input is no longer the active control
+  // (the form's window takes the focus while the form is active).
+  virtual void DefocusControl(TWinControl* control) {}
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;
@@ -635,6 +638,7 @@ class TWinControl : public TControl {
   void CMColorChanged(TMessage& msg);
   void CMFontChanged(TMessage& msg);
   void CMShowHintChanged(TMessage& msg);
+  void RemoveFocus();
   void CMVisibleChanged(TMessage& msg);
   void CMEnabledChanged(TMessage& msg);
   void CMTabStopChanged(TMessage& msg);
@@ -751,6 +755,8 @@ class TCustomControl : public TWinControl {
 
 // The control a window belongs to; null for other windows and stale handles.
 TWinControl* FindControl(HWND wnd);
+// Whether input may reach the window: it and every parent shown and enabled.
+bool WindowTakesInput(HWND wnd);
 // The top windowed ancestor (itself included): the form the control sits on.
 TWinControl* TopWinControl(TControl* control);
 // The control a window or one of its ancestors belongs to.

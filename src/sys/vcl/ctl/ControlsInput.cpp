@@ -38,7 +38,7 @@ TInputState& In() {
 TAppShortCutHook gAppShortCut = nullptr;
 TAppExceptionHook gAppException = nullptr;
 
-bool Usable(HWND wnd) { return wnd && IsWindow(wnd) && IsWindowVisible(wnd) && IsWindowEnabled(wnd); }
+bool Usable(HWND wnd) { return wnd && WindowTakesInput(wnd); }
 HWND TopLevelOf(HWND wnd) {
   while (wnd && (GetWindowLong(wnd, GWL_STYLE) & WS_CHILD)) wnd = GetParent(wnd);
   return wnd;
@@ -317,8 +317,9 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     }
   }
   if (!captured) {
-    // Disabled windows pass the input to nobody (their form is modal-disabled or they are).
-    if (!target || !IsWindowEnabled(target) || !IsWindowEnabled(TopLevelOf(target))) return;
+    // Disabled windows pass the input to nobody (their form is modal-disabled, a parent is or
+    // they are).
+    if (!target || !Usable(target)) return;
     hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
   // A press outside an open menu only closes it.

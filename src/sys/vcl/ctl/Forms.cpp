@@ -497,7 +497,15 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
       !(ComponentState() & csLoading))
     throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
   fActiveControl = control;
-  if (fActive && control && control->HandleAllocated() && !(ComponentState() & csLoading)) control->SetFocus();
+  if (!fActive || (ComponentState() & csLoading)) return;
+  if (control && control->HandleAllocated())
+    control->SetFocus();
+  else if (!control && fHandle)
+    ::SetFocus(fHandle);  // none: the form's window holds the focus
+}
+
+void TCustomForm::DefocusControl(TWinControl* control) {
+  if (control->ContainsControl(fActiveControl)) SetActiveControl(nullptr);
 }
 
 void TCustomForm::SetFocus() {
@@ -1048,8 +1056,28 @@ bool TApplication::IsKeyMsg(MSG& msg) {
   return false;
 }
 
+namespace {
+// Input read from the queue goes where it can be taken now, as the platform hands input out
+// when it is read: a key waiting for a control's window since disabled or hidden goes to the
+// focus (or the active window), a click on such a window to nobody. Windows that never show
+// (a menu session's key window) keep what is sent to them. False: the message is dropped.
+bool RetargetWaitingInput(MSG& msg) {
+  const bool key = msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR;
+  const bool mouse = msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEHWHEEL && msg.hwnd != GetCapture();
+  if ((!key && !mouse) || !IsWindow(msg.hwnd) || WindowTakesInput(msg.hwnd)) return true;
+  if (!FindControl(msg.hwnd) && !(GetWindowLong(msg.hwnd, GWL_STYLE) & WS_CHILD)) return true;
+  if (mouse) return false;
+  HWND to = GetFocus();
+  if (!to) to = GetActiveWindow();
+  if (!to || !WindowTakesInput(to)) return false;
+  msg.hwnd = to;
+  return true;
+}
+}  // namespace
+
 bool TApplication::ProcessMessage(MSG& msg) {
   if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) return false;
+  if (!RetargetWaitingInput(msg)) return true;
   if (msg.message == WM_QUIT) {
     fTerminated = true;
     return true;

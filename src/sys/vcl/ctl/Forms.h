@@ -103,6 +103,7 @@ class TCustomForm : public TWinControl {
   void SetActiveControl(TWinControl* control);
   TWinControl* FocusedControl() const { return fFocusedControl; }
   bool SetFocusedControl(TWinControl* control) override;
+  void DefocusControl(TWinControl* control) override;
   // An active form keeps its focused control; an inactive one gives the focus to its
   // active control, else to itself.
   void SetFocus() override;

@@ -11,6 +11,8 @@
 #include "sys/system/Strings.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Popups.h"
 #include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/NativeLists.h"
 #include "sys/vcl/win/NativeToolBar.h"
@@ -277,6 +279,26 @@ bool IsWindowEnabled(HWND wnd) {
   return r && !(r->Style & WS_DISABLED);
 }
 
+namespace {
+bool WithinWindow(HWND wnd, HWND root) { return wnd && (wnd == root || IsChild(root, wnd)); }
+
+// A window that stops taking input (disabled or hidden, it or a parent) lets it go: the focus
+// goes to its top-level window (or nowhere when that is the window itself or cannot take it),
+// the capture is released, and an open drop-down it owns is cancelled as a press elsewhere
+// would cancel it.
+void LetInputGo(HWND wnd) {
+  if (HWND popup = OpenPopupWindow(); popup && WithinWindow(GetWindow(popup, GW_OWNER), wnd)) PopupMousePress(0);
+  if (WithinWindow(GetFocus(), wnd)) {
+    HWND top = wnd;
+    while (GetWindowLong(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+    if (top != wnd) SetFocus(top);
+    // Where the top-level window's handlers moved it on is theirs to keep.
+    if (WithinWindow(GetFocus(), wnd)) SetFocus(0);
+  }
+  if (WithinWindow(GetCapture(), wnd)) ReleaseCapture();
+}
+}  // namespace
+
 bool EnableWindow(HWND wnd, bool enable) {
   bool wasDisabled;
   {
@@ -285,12 +307,20 @@ bool EnableWindow(HWND wnd, bool enable) {
     if (!r) return false;
     wasDisabled = r->Style & WS_DISABLED;
     if (wasDisabled == !enable) return wasDisabled;
+  }
+  // A window being disabled ends what it is in the middle of (a drag, an open list) first.
+  if (!enable) SendMessage(wnd, WM_CANCELMODE, 0, 0);
+  {
+    std::lock_guard g(State().Lock);
+    TWndRec* r = Find(wnd);
+    if (!r) return wasDisabled;
     if (enable)
       r->Style &= ~WS_DISABLED;
     else
       r->Style |= WS_DISABLED;
   }
-  SendMessage(wnd, WM_ENABLE, enable ? 1 : 0, 0);
+  if (!enable) LetInputGo(wnd);
+  if (IsWindow(wnd)) SendMessage(wnd, WM_ENABLE, enable ? 1 : 0, 0);
   return wasDisabled;
 }
 
@@ -412,6 +442,7 @@ bool ShowWindow(HWND wnd, Integer cmdShow) {
   SendMessage(wnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
   SetWindowPos(wnd, 0, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+  if (!show) LetInputGo(wnd);
   if (topLevel) {
     if (show)
       GuiBackend().Show(wnd, cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE && cmdShow != SW_SHOWMINNOACTIVE);
