@@ -119,10 +119,8 @@ TEST_F(X11BackendTest, TheSizeHintsCarryTheConstraintsAndFixTheSizeOfFormsThatDo
     Integer minW, minH, maxW, maxH;
     TXPeer::TSizeLimits want;
   };
-  for (Case c : {Case{bsSizeable, 0, 0, 0, 0, {0, 0, 0, 0}},
-                 Case{bsSizeable, 200, 100, 600, 400, {200, 100, 600, 400}},
-                 Case{bsSizeable, 250, 0, 0, 0, {250, 1, 0, 0}},
-                 Case{bsSizeToolWin, 0, 0, 500, 0, {0, 0, 500, 0x7FFF}},
+  // Sizeable forms' other limits: X11SizeHintsTest.cpp.
+  for (Case c : {Case{bsSizeable, 200, 100, 600, 400, {200, 100, 600, 400}},
                  Case{bsDialog, 200, 100, 600, 400, {320, 200, 320, 200}},
                  Case{bsSingle, 0, 0, 0, 0, {320, 200, 320, 200}}}) {
     TForm* f = NewForm(u"Hints");

@@ -37,7 +37,6 @@
 #include <vector>
 
 bool X11IsModalForm(HWND wnd);
-bool X11SizeLimits(HWND wnd, Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight);
 HWND X11TopLevelOf(HWND wnd);
 
 namespace {
@@ -377,7 +376,7 @@ class TX11Backend final : public IGuiBackend {
     w.Surface = cairo_xlib_surface_create(fDpy, w.Id, DefaultVisual(fDpy, fScreen), Dim(b.Width()), Dim(b.Height()));
     fByX[w.Id] = wnd;
     fWindows[wnd] = w;
-    if (!w.OverrideRedirect) SetSizeHints(wnd, fWindows[wnd]);
+    if (!w.OverrideRedirect) SetSizeHints(wnd, false);
     if (owner) SetTransientFor(wnd, owner);
     XFlush(fDpy);
   }
@@ -388,7 +387,7 @@ class TX11Backend final : public IGuiBackend {
     if (!w || b == w->Bounds) return;
     w->Bounds = b;
     // A fixed size first, or the window manager would refuse the new one.
-    if (!w->OverrideRedirect) SetSizeHints(wnd, *w);
+    if (!w->OverrideRedirect && (!(w = SetSizeHints(wnd)) || w->Bounds != b)) return;
     XMoveResizeWindow(fDpy, w->Id, b.Left, b.Top, Dim(b.Width()), Dim(b.Height()));
     cairo_xlib_surface_set_size(w->Surface, Dim(b.Width()), Dim(b.Height()));
     XFlush(fDpy);
@@ -400,7 +399,7 @@ class TX11Backend final : public IGuiBackend {
     TXWindow* w = Find(wnd);
     if (!w) return;
     if (!w->OverrideRedirect) {
-      SetSizeHints(wnd, *w);  // the constraints may have changed since
+      if (!(w = SetSizeHints(wnd))) return;  // the constraints may have changed since
       // Modal forms say so before they map, as window managers read the state then.
       if (X11IsModalForm(wnd)) {
         // A modal form whose owner is no window of ours (the application's hidden one)
@@ -902,19 +901,29 @@ class TX11Backend final : public IGuiBackend {
     return true;
   }
 
-  // WM_NORMAL_HINTS: the place and size, the form's constraints as the limits; a form
-  // whose border does not size keeps the size it has.
-  void SetSizeHints(HWND wnd, const TXWindow& w) {
-    const TRect& b = w.Bounds;
-    XSizeHints* size = XAllocSizeHints();
-    if (!size) return;
+  // WM_NORMAL_HINTS: the place and size; a window whose border does not size keeps the size
+  // it has. A sizeable one's limits are those of the layer's own sizing drags (WM_GETMINMAXINFO's
+  // track sizes: the constraints, by default the screen), as they are, the X window holding
+  // the layer's frame too; widened to the size the program gave it, which the manager would
+  // take back otherwise. `ask` false while the window is made: a message would find it half made.
+  // The window's record afterwards: null when the program's answer let the window go.
+  TXWindow* SetSizeHints(HWND wnd, bool ask = true) {
+    TXWindow* w = Find(wnd);
+    const bool sized = w && w->Sizeable && ask;
+    const MINMAXINFO info = sized ? GetWindowTrackSizes(wnd) : MINMAXINFO{};
+    if (sized) w = Find(wnd);
+    XSizeHints* size = w ? XAllocSizeHints() : nullptr;
+    if (!size) return w;
+    const TRect& b = w->Bounds;
     size->flags = USPosition | USSize;
     size->x = b.Left, size->y = b.Top, size->width = b.Width(), size->height = b.Height();
     Integer minW = 0, minH = 0, maxW = 0, maxH = 0;
-    if (!w.Sizeable) {
+    if (!w->Sizeable) {
       minW = maxW = b.Width(), minH = maxH = b.Height();
-    } else {
-      X11SizeLimits(wnd, minW, minH, maxW, maxH);
+    } else if (sized) {
+      minW = std::min(info.ptMinTrackSize.X, b.Width()), minH = std::min(info.ptMinTrackSize.Y, b.Height());
+      maxW = std::max({info.ptMaxTrackSize.X, minW, b.Width()});
+      maxH = std::max({info.ptMaxTrackSize.Y, minH, b.Height()});
     }
     if (minW > 0 || minH > 0) {
       size->flags |= PMinSize;
@@ -926,8 +935,9 @@ class TX11Backend final : public IGuiBackend {
       size->max_width = maxW > 0 ? static_cast<int>(maxW) : 0x7FFF;
       size->max_height = maxH > 0 ? static_cast<int>(maxH) : 0x7FFF;
     }
-    XSetWMNormalHints(fDpy, w.Id, size);
+    XSetWMNormalHints(fDpy, w->Id, size);
     XFree(size);
+    return w;
   }
 
   // After a broken connection Xlib sends nothing more; these calls then only free its memory.

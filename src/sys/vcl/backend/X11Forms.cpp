@@ -16,12 +16,3 @@ HWND X11TopLevelOf(HWND wnd) {
       break;
   return wnd;
 }
-
-// The form's size limits (0: none); false for windows that are no form.
-bool X11SizeLimits(HWND wnd, Integer& minWidth, Integer& minHeight, Integer& maxWidth, Integer& maxHeight) {
-  auto* form = dynamic_cast<TCustomForm*>(FindControl(wnd));
-  if (!form) return false;
-  TSizeConstraints* c = form->Constraints();
-  minWidth = c->MinWidth(), minHeight = c->MinHeight(), maxWidth = c->MaxWidth(), maxHeight = c->MaxHeight();
-  return true;
-}

@@ -42,11 +42,14 @@ TPoint ScreenWithFrame(const TRect& screen) {
                 std::min(SatAdd(screen.Height(), 2 * fy), kMaxWindowSide)};
 }
 
+}  // namespace
+
 // The sizes a drag may give the window: at least its frame, at most what it answers. By
 // default no more than the screen, all monitors together, and its frame: a person sizing again
 // and again after moving the window grows it no further (each pixel is the surface's memory).
-MINMAXINFO LimitsOf(HWND wnd, const TRect& bounds) {
-  TRect client;
+MINMAXINFO GetWindowTrackSizes(HWND wnd) {
+  TRect bounds, client;
+  GetWindowRect(wnd, &bounds);
   GetClientRect(wnd, &client);
   TRect screen, primary;
   for (const TMonitorInfo& m : GuiBackend().Monitors()) {
@@ -60,6 +63,8 @@ MINMAXINFO LimitsOf(HWND wnd, const TRect& bounds) {
   SendMessage(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   return info;
 }
+
+namespace {
 
 // One edge follows the pointer within the limits; the opposite one stays.
 void DragEdge(Integer& moving, Integer fixed, Int64 delta, Integer minSize, Integer maxSize) {
@@ -96,7 +101,7 @@ LRESULT pm_win::DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
   EndMove();
   TRect origin;
   if (!GetWindowRect(wnd, &origin)) return 0;
-  gMove = TMoving{wnd, size ? edge : 0, at, origin, size ? LimitsOf(wnd, origin) : MINMAXINFO{}};
+  gMove = TMoving{wnd, size ? edge : 0, at, origin, size ? GetWindowTrackSizes(wnd) : MINMAXINFO{}};
   SendMessage(wnd, WM_ENTERSIZEMOVE, 0, 0);
   return 0;
 }

@@ -118,6 +118,9 @@ struct WINDOWPOS {
 struct MINMAXINFO {
   TPoint ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
 };
+// A top-level window's answer to WM_GETMINMAXINFO over the layer's defaults (its frame the
+// least track size; the screen, all monitors, and the sizing frame the largest).
+MINMAXINFO GetWindowTrackSizes(HWND wnd);
 
 // --- Window classes; the native ones (EDIT, BUTTON, COMBOBOX, LISTBOX, STATIC) are built in ---
 bool RegisterWindowClass(const WNDCLASS& wc);  // false when the name is taken
