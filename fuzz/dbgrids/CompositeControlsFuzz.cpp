@@ -610,7 +610,7 @@ class TCcRun {
   bool MultiEdge(TPoint& p) {
     if (!Reachable(multi) || !multi->HandleAllocated() || !form->HandleAllocated()) return false;
     const HWND wnd = multi->Handle(), top = form->Handle();
-    const Integer y = in.ConsumeIntegralInRange<Integer>(0, 40);
+    const Integer y = in.ConsumeIntegralInRange<Integer>(1, 20);  // within the first header line
     std::vector<Integer> edges;
     for (Integer x = 0, width = std::clamp(multi->ClientWidth(), 0, kMaxProbe); x < width; ++x) {
       const TPoint screen = multi->ClientToScreen(TPoint{x, y});
