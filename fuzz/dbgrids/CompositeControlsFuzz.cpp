@@ -4,8 +4,10 @@
 // with its options on and off, and wrapped labels; now and then a message box shown over them.
 // The input picks keys with shift states, typed texts (tabs, CR/LF, pairs, lone halves, marks),
 // clicks, drags and wheel turns at any point, resizes, and published properties at their
-// extremes, its own and every published one. Raised errors are the platform's answer and end
-// only their step; the sanitizers watch the memory, and every run ends.
+// extremes, its own and every published one. A press on a header's sizing edge, a title or
+// anywhere is held while columns are freed or rebuilt and the capture is taken elsewhere, and
+// may never be released. Raised errors are the platform's answer and end only their step; the
+// sanitizers watch the memory, and every run ends.
 // The multi-column grid's header and the data-aware grid's share enumerator names: the
 // multi-column grid is made by its class name and set through its published properties, as a
 // form's designer does.
@@ -23,6 +25,7 @@
 #include "appservices/uInteractiveACe.h"
 #include "backend/BackendUnits.h"
 #include "businessobjects/BusinessObjectsUnits.h"
+#include "common/FuzzKeys.h"
 #include "common/FuzzTarget.h"
 #include "common/TestDataSet.h"
 #include "controls/ControlsUnits.h"
@@ -44,11 +47,13 @@
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/packs/PacksUnits.h"
 #include "sys/vcl/packs/SynHighlighterPas.h"
 #include "sys/system/PropInfo.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/testing/GuiDriver.h"
 #include "sys/vcl/win/WinApi.h"
@@ -106,6 +111,8 @@ class TCcRun {
   static constexpr int kMaxBoxSteps = 12;
   static constexpr size_t kMaxText = 60;
   static constexpr Integer kMaxRows = 40;
+  static constexpr size_t kMaxMultiColumns = 8;
+  static constexpr Integer kMaxProbe = 600;  // the widest header the pointer is moved along
 
   FuzzedDataProvider in;
   TGuiDriver driver;
@@ -117,6 +124,7 @@ class TCcRun {
   TPmDBGrid* dbGrid = nullptr;
   TWinControl* multi = nullptr;
   std::vector<TComponent*> multiColumns;
+  Integer madeColumns = 0;
   TPmSynEdit* editor = nullptr;
   TSynPasSyn* highlighter = nullptr;
   std::vector<TLabel*> labels;
@@ -177,17 +185,7 @@ class TCcRun {
     controls.push_back(multi);
     multi->HandleNeeded();
     SetProp(multi, u"DataSource", static_cast<Int64>(reinterpret_cast<intptr_t>(source.get())));
-    static const Char* const kFields[] = {u"Id", u"Name", u"Amount", u"Born", u"Paid"};
-    for (Integer i = 0; i < 5; ++i) {
-      TComponent* c = CreateComponent(FindClass(u"TPmMultiGridColumn"), form);
-      c->SetName(u"M" + IntToStr(i));
-      SetProp(c, u"Line", flags & 8 ? i % 2 : 0);
-      SetProp(c, u"Order", i);
-      SetProp(c, u"Width", 50);
-      SetStrProp(c, GetPropInfo(c->ClassType(), u"FieldName"), kFields[i]);
-      c->SetParentComponent(multi);
-      multiColumns.push_back(c);
-    }
+    for (Integer i = 0; i < 5; ++i) AddMultiColumn(u"M" + IntToStr(i), flags & 8 ? i % 2 : 0, i);
     editor = Add<TPmSynEdit>(4, 216, 300, 120);
     highlighter = New<TSynPasSyn>(form);
     if (flags & 16) editor->SetHighlighter(highlighter);
@@ -203,10 +201,26 @@ class TCcRun {
     }
   }
 
+  void AddMultiColumn(const String& name, Integer line, Integer order) {
+    static const Char* const kFields[] = {u"Id", u"Name", u"Amount", u"Born", u"Paid"};
+    TComponent* c = CreateComponent(FindClass(u"TPmMultiGridColumn"), form);
+    c->SetName(name);
+    SetProp(c, u"Line", line);
+    SetProp(c, u"Order", order);
+    SetProp(c, u"Width", 50);
+    SetStrProp(c, GetPropInfo(c->ClassType(), u"FieldName"), kFields[order % std::size(kFields)]);
+    c->SetParentComponent(multi);
+    multiColumns.push_back(c);
+  }
+
   static void SetProp(TObject* o, const Char* name, Int64 value) { SetOrdProp(o, GetPropInfo(o->ClassType(), name), value); }
 
   // --- Values ---
-  Integer Extreme(Integer small) {
+  // 134,217,725 is the most items a grid holds: an index, a place or a size takes it; a count
+  // takes one past it (refused) instead. At the limit a grid that keeps its columns' or rows'
+  // extents takes 512 MB an array, as documented, which one run cannot hold beside the rest:
+  // the run's memory limit is there to find runaways.
+  Integer Extreme(Integer small, bool count = false) {
     switch (in.ConsumeIntegralInRange<int>(0, 11)) {
       case 0: return 0;
       case 1: return 1;
@@ -215,10 +229,11 @@ class TCcRun {
       case 4: return kCcIntMin;
       case 5: return 0x7FFF;
       case 6: return 1 << 20;
-      case 7: return 134217725;  // the most items a grid's extents hold
+      case 7: return count ? kMaxGridItems + 1 : kMaxGridItems;
       default: return in.ConsumeIntegralInRange<Integer>(-2, small);
     }
   }
+  Integer Count(Integer small) { return Extreme(small, true); }
   // A size a window may take: the form's own range and a little past it both ways.
   Integer Side() {
     switch (in.ConsumeIntegralInRange<int>(0, 5)) {
@@ -270,14 +285,8 @@ class TCcRun {
                                  VK_HOME, VK_LEFT, VK_UP,     VK_RIGHT,  VK_DOWN,  VK_INSERT, VK_DELETE,  VK_F2,
                                  VK_F3,   VK_F4,   'A',       'C',       'V',      'X',       'Z',        'Y',
                                  'F',     '0',     VK_ADD,    VK_SUBTRACT, VK_APPS, VK_F9,    VK_MULTIPLY};
-    const Word vk = kKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kKeys) - 1)];
-    const auto bits = in.ConsumeIntegral<uint8_t>();
-    TShiftState shift = 0;
-    if (bits & 1) shift |= ssShift;
-    if (bits & 2) shift |= ssCtrl;
-    // Alt+F4 would close the form: the rest of the run would find nothing shown.
-    if ((bits & 4) && vk != VK_F4) shift |= ssAlt;
-    driver.PressKey(vk, shift);
+    const TFuzzKey k = PickFuzzKey(in, kKeys);
+    driver.PressKey(k.Vk, k.Shift);
   }
   void Focus() {
     TControl* c = PickControl();
@@ -349,8 +358,8 @@ class TCcRun {
       case 0: g->SetGridLineWidth(Extreme(12)); break;
       case 1: g->SetDefaultColWidth(Extreme(200)); break;
       case 2: g->SetDefaultRowHeight(Extreme(80)); break;
-      case 3: g->SetColCount(Extreme(60)); break;
-      case 4: g->SetRowCount(Extreme(60)); break;
+      case 3: g->SetColCount(Count(60)); break;
+      case 4: g->SetRowCount(Count(60)); break;
       case 5: g->SetFixedCols(Extreme(4)); break;
       case 6: g->SetFixedRows(Extreme(4)); break;
       case 7: g->SetColWidths(Extreme(g->ColCount() + 1), Extreme(200)); break;
@@ -383,10 +392,11 @@ class TCcRun {
       case 7: SetProp(multi, u"GapSize", Extreme(40)); break;
       case 8: SetProp(multi, u"DefaultLayout", Extreme(3)); break;
       case 9: SetProp(multi, u"ReadOnly", in.ConsumeBool()); break;
-      case 10: Published(multiColumns[in.ConsumeIntegralInRange<size_t>(0, multiColumns.size() - 1)]); break;
+      case 10:
+        if (TComponent* c = PickMultiColumn()) Published(c);
+        break;
       case 11: {  // a column taken away or given back
-        TComponent* c = multiColumns[in.ConsumeIntegralInRange<size_t>(0, multiColumns.size() - 1)];
-        c->SetParentComponent(in.ConsumeBool() ? multi : nullptr);
+        if (TComponent* c = PickMultiColumn()) c->SetParentComponent(in.ConsumeBool() ? multi : nullptr);
         break;
       }
       case 12: SetProp(multi, u"DataSource", in.ConsumeBool() ? static_cast<Int64>(reinterpret_cast<intptr_t>(source.get())) : 0); break;
@@ -406,7 +416,8 @@ class TCcRun {
       case tkInteger:
       case tkInt64:
         // A place or size as a person gives it (a form's own range), any other number at the ends.
-        if (writable) SetOrdProp(o, p, IsGeometry(p->Name) ? Side() : Extreme(400));
+        if (writable)
+          SetOrdProp(o, p, IsGeometry(p->Name) ? Side() : EndsText(u"Count", p->Name) ? Count(400) : Extreme(400));
         break;
       case tkEnumeration:
         if (writable) SetOrdProp(o, p, in.ConsumeIntegralInRange<Int64>(0, static_cast<Int64>(p->PropType->EnumNames.size()) - 1));
@@ -557,8 +568,151 @@ class TCcRun {
     NCLMessageBox::Show(u"Caption\t" + Text(), text, type, buttons, def, params, false, form);
   }
 
+  // --- A press held while the grids change under it ---
+  TComponent* PickMultiColumn() {
+    if (multiColumns.empty()) return nullptr;
+    return multiColumns[in.ConsumeIntegralInRange<size_t>(0, multiColumns.size() - 1)];
+  }
+  // Columns leave the grids: a multi-column grid column freed (or a new one made), the
+  // data-aware grid's columns cleared, rebuilt, one of them freed, a grid's columns counted down.
+  void ColumnsGo() {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+      case 0:
+      case 1: {
+        if (multiColumns.empty()) break;
+        const size_t i = in.ConsumeIntegralInRange<size_t>(0, multiColumns.size() - 1);
+        TComponent* c = multiColumns[i];
+        multiColumns.erase(multiColumns.begin() + static_cast<std::ptrdiff_t>(i));
+        FreeObj(c);
+        break;
+      }
+      case 2:
+        if (multiColumns.size() < kMaxMultiColumns)
+          AddMultiColumn(u"N" + IntToStr(madeColumns++), in.ConsumeIntegralInRange<Integer>(0, 1),
+                         in.ConsumeIntegralInRange<Integer>(0, 6));
+        break;
+      case 3: dbGrid->Columns()->Clear(); break;
+      case 4: dbGrid->Columns()->RebuildColumns(); break;
+      case 5: {
+        TDBGridColumns* cols = dbGrid->Columns();
+        if (cols->Count() > 0) cols->Delete(in.ConsumeIntegralInRange<Integer>(0, cols->Count() - 1));
+        break;
+      }
+      default: {
+        TNVclCustomGrid* g = in.ConsumeBool() ? static_cast<TNVclCustomGrid*>(strings) : draw;
+        g->SetColCount(in.ConsumeIntegralInRange<Integer>(0, 2));
+        break;
+      }
+    }
+  }
+  // A sizing edge of the multi-column grid's header, found as a person finds one: the pointer
+  // moved along a line of it until the sizing cursor shows.
+  bool MultiEdge(TPoint& p) {
+    if (!Reachable(multi) || !multi->HandleAllocated() || !form->HandleAllocated()) return false;
+    const HWND wnd = multi->Handle(), top = form->Handle();
+    const Integer y = in.ConsumeIntegralInRange<Integer>(1, 20);  // within the first header line
+    std::vector<Integer> edges;
+    for (Integer x = 0, width = std::clamp(multi->ClientWidth(), 0, kMaxProbe); x < width; ++x) {
+      const TPoint screen = multi->ClientToScreen(TPoint{x, y});
+      GuiBackend().SetCursor(top, crDefault);
+      const LRESULT hit = SendMessage(wnd, WM_NCHITTEST, 0, MakeLParam(screen.X, screen.Y));
+      SendMessage(wnd, WM_SETCURSOR, wnd, MakeLParam(static_cast<Integer>(hit), WM_MOUSEMOVE));
+      const auto& windows = HeadlessCounters()->Windows;
+      if (auto it = windows.find(top); it != windows.end() && it->second.Cursor == crHSplit) edges.push_back(x);
+    }
+    if (edges.empty()) return false;
+    p = TPoint{edges[in.ConsumeIntegralInRange<size_t>(0, edges.size() - 1)], y};
+    return true;
+  }
+  // Where a press lands: a sizing edge of a header, a title, or anywhere.
+  TControl* PressPoint(TPoint& p) {
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0:
+        if (MultiEdge(p)) return multi;
+        break;
+      case 1:
+      case 2: {  // a title row's cell: its right edge or its middle
+        TNVclCustomGrid* g = PickGrid();
+        if (!Reachable(g) || g->ColCount() <= 0) break;
+        const TRect r = g->CellRect(in.ConsumeIntegralInRange<Integer>(0, std::min<Integer>(g->ColCount() - 1, 8)), 0);
+        if (r.Right <= r.Left) break;
+        const bool edge = in.ConsumeBool();
+        p = TPoint{edge ? SatAdd(r.Right, in.ConsumeIntegralInRange<Integer>(-3, 3)) : SatMid(r.Left, r.Right),
+                   SatMid(r.Top, r.Bottom)};
+        return g;
+      }
+      default: break;
+    }
+    TControl* c = PickControl();
+    if (!Reachable(c)) return nullptr;
+    p = PointIn(c);
+    return c;
+  }
+  // The pointer moved with the left button down, to whatever the capture or the point says.
+  void HeldMove(TControl* c) {
+    auto* w = dynamic_cast<TWinControl*>(c);
+    if (!w || !Reachable(w) || !w->HandleAllocated()) return;
+    InputRouter().MouseEvent(0, WM_MOUSEMOVE, w->ClientToScreen(PointIn(w)), MK_LBUTTON);
+    driver.PumpUntilIdle();
+  }
+  // What a press may land on besides the controls: the grids' in-place editors while shown.
+  TControl* PickInner() {
+    std::vector<TControl*> inner;
+    for (TNVclCustomGrid* g : {static_cast<TNVclCustomGrid*>(strings), static_cast<TNVclCustomGrid*>(draw),
+                               static_cast<TNVclCustomGrid*>(dbGrid)})
+      if (TControl* e = g->InplaceEditor(); e && e->Visible()) inner.push_back(e);
+    Collect(multi, inner);
+    if (inner.empty() || in.ConsumeBool()) return PickControl();
+    return inner[in.ConsumeIntegralInRange<size_t>(0, inner.size() - 1)];
+  }
+  // The capture taken from whoever holds it: given to another window, released, or a second
+  // press landing elsewhere (on an in-place editor when one shows).
+  void CaptureStep() {
+    switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+      case 0:
+        if (auto* w = dynamic_cast<TWinControl*>(PickInner()); w && w->HandleAllocated()) SetCapture(w->Handle());
+        break;
+      case 1: ReleaseCapture(); break;
+      default: {
+        TControl* c = PickInner();
+        if (!Reachable(c)) break;
+        driver.MouseDown(c, PointIn(c));
+        if (in.ConsumeBool()) driver.MouseUp(c, PointIn(c));
+        break;
+      }
+    }
+  }
+  void Meanwhile(TControl* pressed) {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+      case 0:
+      case 1: ColumnsGo(); break;
+      case 2: DataStep(); break;
+      case 3: CaptureStep(); break;
+      case 4: HeldMove(in.ConsumeBool() ? pressed : PickControl()); break;
+      case 5: Key(); break;
+      default:
+        if (Reachable(pressed)) driver.MouseMove(pressed, PointIn(pressed));
+        break;
+    }
+  }
+  // A press on a sizing edge, a title or anywhere, held while columns go, the data changes and
+  // the capture is taken; then moves, and a release or none: a sizing or a drag may outlive
+  // its press into the next steps.
+  void HeldPress() {
+    TPoint p;
+    TControl* c = PressPoint(p);
+    if (!c) return;
+    driver.MouseDown(c, p);
+    for (int k = in.ConsumeIntegralInRange<int>(1, 3); k > 0; --k) Guarded([&] { Meanwhile(c); });
+    for (int k = in.ConsumeIntegralInRange<int>(0, 2); k > 0 && Reachable(c); --k) {
+      if (in.ConsumeBool()) HeldMove(c);
+      else driver.MouseMove(c, PointIn(c));
+    }
+    if (Reachable(c) && in.ConsumeBool()) driver.MouseUp(c, PointIn(c));
+  }
+
   void Step() {
-    const int op = in.ConsumeIntegralInRange<int>(0, 19);
+    const int op = in.ConsumeIntegralInRange<int>(0, 21);
     switch (op) {
       case 0:
       case 1:
@@ -582,6 +736,8 @@ class TCcRun {
         break;
       case 17: MessageBox(); break;
       case 18: Paint(form); break;
+      case 19: HeldPress(); break;
+      case 20: CaptureStep(); break;
       default: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
     }
   }

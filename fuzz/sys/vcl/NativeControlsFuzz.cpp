@@ -4,9 +4,14 @@
 // (lone surrogate halves, CR/LF mixes) through the real input path, pumping and painting
 // between. A message that carries a pointer gets a valid buffer of the size it declares (wild
 // pointers are the callers' own). Between steps a control's window goes and comes back (its
-// parent taken away, DestroyHandle, RecreateWnd), maybe given a text or items meanwhile: its
-// text, lines and items read the same before and after, and after as they read without the
-// window, or the run aborts. Every run ends; the sanitizers watch the memory.
+// parent taken away, DestroyHandle, RecreateWnd), maybe given a text, items or tabs meanwhile:
+// its text, lines, items, choice, check state and tabs read the same before and after, and after
+// as they read without the window; a list-style combo's text is its chosen item's, a text set
+// again changes nothing, variable owner-drawn items keep their heights and those added without
+// a window are measured when it comes. Between steps the focused control or its parent is also
+// disabled or hidden (as a control or as a window) and later given back: keys, typed text and
+// clicks change no control that takes no input then. A check that fails aborts the run. Every
+// run ends; the sanitizers watch the memory.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -16,8 +21,10 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "common/FuzzKeys.h"
 #include "common/FuzzTarget.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -27,6 +34,8 @@
 #include "sys/vcl/ctl/ComCtrlsTabs.h"
 #include "sys/vcl/ctl/ComCtrlsToolBar.h"
 #include "sys/vcl/ctl/ComCtrlsUpDown.h"
+#include "sys/vcl/ctl/ExtCtrls.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
@@ -188,7 +197,7 @@ class TNcRun {
   void Run() {
     TOwned<TForm> owned = NewOwned<TForm>();
     form = owned.get();
-    form->SetBounds(0, 0, 560, 420);
+    form->SetBounds(0, 0, 700, 420);
     Build();
     form->Show();
     driver.PumpUntilIdle();
@@ -208,11 +217,20 @@ class TNcRun {
   std::vector<TNcTarget> targets;
   std::vector<HFONT> fonts;
   HWND stale = 0;
+  TEdit* upDownEdit = nullptr;
+  TUpDown* upDown = nullptr;
+  // Controls made to take no input, and how (as a control or as a window, disabled or hidden).
+  struct TInert {
+    TWinControl* Control;
+    int Way;
+  };
+  std::vector<TInert> inert;
+  static constexpr size_t kMaxInert = 3;
 
   template <typename T>
-  T* Add(TNcKind kind, Integer x, Integer y, Integer w, Integer h) {
+  T* Add(TNcKind kind, Integer x, Integer y, Integer w, Integer h, TWinControl* parent = nullptr) {
     auto* c = New<T>(form);
-    c->SetParent(form);
+    c->SetParent(parent ? parent : form);
     c->SetBounds(x, y, w, h);
     targets.push_back(TNcTarget{c, 0, kind});
     return c;
@@ -244,11 +262,12 @@ class TNcRun {
     for (TComboBoxStyle s : styles) {
       auto* combo = Add<TComboBox>(ncCombo, x, 120, 80, s == csSimple ? 80 : 21);
       combo->SetStyle(s);
+      if (s == csOwnerDrawVariable) combo->OnMeasureItem = TMeasureItemEvent(this, &TNcRun::MeasureItem);
       for (const Char* t : {u"red", u"green", u"blue"}) combo->Items()->Add(t);
       x += 84;
     }
-    auto* upEdit = Add<TEdit>(ncEdit, 4, 215, 60, 21);
-    auto* up = Add<TUpDown>(ncUpDown, 64, 215, 17, 21);
+    auto* upEdit = upDownEdit = Add<TEdit>(ncEdit, 4, 215, 60, 21);
+    auto* up = upDown = Add<TUpDown>(ncUpDown, 64, 215, 17, 21);
     up->SetMin(flags & 0x80 ? -0x7FFFFFFF - 1 : 0);
     up->SetMax(flags & 0x100 ? 0x7FFFFFFF : 100);
     up->SetWrap(flags & 0x200);
@@ -268,6 +287,19 @@ class TNcRun {
       b->SetCaption(u"Tool");
     }
     Add<TMonthCalendar>(ncOther, 310, 280, 220, 130);
+    // A panel whose controls go with it when it is disabled or hidden: an edit, a drop-down
+    // list, a check box and a variable owner-drawn list.
+    auto* panel = Add<TPanel>(ncOther, 560, 4, 130, 300);
+    Add<TEdit>(ncEdit, 4, 4, 120, 21, panel)->SetText(u"in a panel");
+    auto* pick = Add<TComboBox>(ncCombo, 4, 30, 120, 21, panel);
+    pick->SetStyle(csDropDownList);
+    for (const Char* t : {u"one", u"two", u"three"}) pick->Items()->Add(t);
+    pick->SetItemIndex(1);
+    Add<TCheckBox>(ncButton, 4, 56, 120, 20, panel)->SetCaption(u"&Check");
+    auto* tall = Add<TListBox>(ncList, 4, 80, 120, 150, panel);
+    tall->SetStyle(lbOwnerDrawVariable);
+    tall->OnMeasureItem = TMeasureItemEvent(this, &TNcRun::MeasureItem);
+    for (const Char* t : {u"short", u"a longer item", u""}) tall->Items()->Add(t);
     Add<TDateTimePicker>(ncOther, 4, 320, 120, 21);
     // The classes bare, as a host makes them.
     AddBare(ncStatic, u"STATIC", SS_CENTER, 4, 350, 80, 20);
@@ -563,34 +595,45 @@ class TNcRun {
     static const Word kKeys[] = {VK_BACK, VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_PRIOR, VK_NEXT, VK_END,
                                  VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT, VK_DELETE, VK_F4,
                                  'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS};
-    const Word vk = kKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kKeys) - 1)];
-    const auto bits = in.ConsumeIntegral<uint8_t>();
-    TShiftState shift = 0;
-    if (bits & 1) shift |= ssShift;
-    if (bits & 2) shift |= ssCtrl;
-    // Alt+F4 and friends would close the form: the rest of the run would find nothing shown.
-    if ((bits & 4) && vk != VK_F4) shift |= ssAlt;
-    driver.PressKey(vk, shift);
+    const TFuzzKey k = PickFuzzKey(in, kKeys);
+    driver.PressKey(k.Vk, k.Shift);
   }
   TControl* PickControl() {
     const TNcTarget t = Pick();
     return t.Control;
+  }
+  // A click on a row of a combo's open list, a window of its own where a person clicks it.
+  void ClickOpenList() {
+    for (const TNcTarget& t : targets) {
+      auto* combo = dynamic_cast<TCustomComboBox*>(t.Control);
+      if (!combo || !combo->HandleAllocated() || !combo->DroppedDown()) continue;
+      const HWND list = combo->ListHandle();
+      TRect r;
+      if (!list || !IsWindowVisible(list) || !GetWindowRect(list, &r) || r.Right <= r.Left || r.Bottom <= r.Top) continue;
+      const TPoint p{in.ConsumeIntegralInRange<Integer>(r.Left, r.Right - 1),
+                     in.ConsumeIntegralInRange<Integer>(r.Top, r.Bottom - 1)};
+      driver.MouseAt(p, WM_LBUTTONDOWN);
+      driver.MouseAt(p, WM_LBUTTONUP);
+      return;
+    }
   }
   void Click() {
     TControl* c = PickControl();
     if (!c || !c->Visible() || !c->Parent()) return;
     const Integer w = std::clamp(c->Width(), 0, 4000), h = std::clamp(c->Height(), 0, 4000);
     const TPoint p{in.ConsumeIntegralInRange<Integer>(-4, w + 4), in.ConsumeIntegralInRange<Integer>(-4, h + 4)};
-    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
       case 0: driver.MouseDown(c, p); driver.MouseUp(c, p); break;
       case 1: driver.DoubleClick(c); break;
       case 2: driver.Wheel(c, static_cast<Integer>(in.ConsumeIntegralInRange<int>(-3, 3)) * 120); break;
+      case 3: ClickOpenList(); break;
       default: driver.MouseMove(c, p); break;
     }
   }
   // --- The window's life ---
   // What the control reads: its text, a memo's lines (with `lines`: they follow the window's
-  // format rectangle, which a control without one does not have), a list's items and choice.
+  // format rectangle, which a control without one does not have), a list's items and choice,
+  // a check box's state, a tab strip's tabs and choice.
   static String Contents(TWinControl* c, bool lines) {
     String s = c->Text();
     if (auto* memo = dynamic_cast<TCustomMemo*>(c); memo && lines) s += u"\x1" + memo->Lines()->Text();
@@ -598,53 +641,206 @@ class TNcRun {
       s += u"\x1" + IntToStr(list->Items()->Count()) + u"\x1" + IntToStr(list->ItemIndex());
       for (Integer i = 0; i < list->Items()->Count(); ++i) s += u"\x1" + list->Items()->Strings(i);
     }
+    if (auto* box = dynamic_cast<TCustomCheckBox*>(c)) s += u"\x1state " + IntToStr(static_cast<Integer>(box->State()));
+    if (auto* radio = dynamic_cast<TRadioButton*>(c)) s += radio->Checked() ? u"\x1on" : u"\x1off";
+    if (auto* tabs = dynamic_cast<TTabStrip*>(c)) {
+      s += u"\x1" + IntToStr(tabs->TabCount()) + u"\x1" + IntToStr(tabs->TabIndex());
+      for (Integer i = 0; i < tabs->TabCount(); ++i) s += u"\x1" + tabs->Tab(i) + u"/" + IntToStr(tabs->TabImage(i));
+    }
     return s;
   }
   static void Differs(const char* what, const String& expected, const String& got) {
-    std::fprintf(stderr, "window life: %s differs\n  expected: %s\n  got:      %s\n", what, StringToUTF8(expected).c_str(),
+    std::fprintf(stderr, "%s differs\n  expected: %s\n  got:      %s\n", what, StringToUTF8(expected).c_str(),
                  StringToUTF8(got).c_str());
     std::abort();
   }
-  // Code's changes while there is no window: a text, or an item added, deleted or chosen.
-  void ChangeWindowless(TWinControl* c) {
+  // A combo of a list style shows its chosen item's text, or none.
+  static void CheckListStyleText(TWinControl* c, const char* what) {
+    auto* combo = dynamic_cast<TComboBox*>(c);
+    if (!combo || combo->Style() == csDropDown || combo->Style() == csSimple) return;
+    const Integer i = combo->ItemIndex();
+    const String shown = i >= 0 && i < combo->Items()->Count() ? combo->Items()->Strings(i) : String();
+    if (combo->Text() != shown) Differs(what, shown, combo->Text());
+  }
+  // Variable owner-drawn items are as high as their text says.
+  static Integer HeightFor(const String& text) { return 12 + static_cast<Integer>(text.size() % 17) * 3; }
+  void MeasureItem(TWinControl* c, Integer index, Integer& height) {
     auto* list = dynamic_cast<TCustomListControl*>(c);
-    const Integer count = list ? list->Items()->Count() : 0;
-    switch (in.ConsumeIntegralInRange<int>(0, list ? 3 : 0)) {
-      case 0: c->SetText(Text()); break;
-      case 1: list->Items()->Insert(in.ConsumeIntegralInRange<Integer>(0, count), Text(false)); break;
-      case 2:
-        if (count > 0) list->Items()->Delete(in.ConsumeIntegralInRange<Integer>(0, count - 1));
-        break;
-      default: list->SetItemIndex(in.ConsumeIntegralInRange<Integer>(-1, count)); break;
+    if (list && index >= 0 && index < list->Items()->Count()) height = HeightFor(list->Items()->Strings(index));
+  }
+  // A sorted list's added items take places of their own: only unsorted ones are followed.
+  static bool Variable(TWinControl* c) {
+    if (auto* l = dynamic_cast<TListBox*>(c)) return l->Style() == lbOwnerDrawVariable && !l->Sorted();
+    if (auto* b = dynamic_cast<TComboBox*>(c)) return b->Style() == csOwnerDrawVariable && !b->Sorted();
+    return false;
+  }
+  // The items' heights, read from the window.
+  static String Heights(TWinControl* c) {
+    String out;
+    if (!Variable(c)) return out;
+    const UINT get = dynamic_cast<TComboBox*>(c) ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT;
+    const Integer count = static_cast<TCustomListControl*>(c)->Items()->Count();
+    for (Integer i = 0; i < count; ++i)
+      out += IntToStr(static_cast<Integer>(SendMessage(c->Handle(), get, static_cast<WPARAM>(i), 0))) + u",";
+    return out;
+  }
+  static std::vector<String> Split(const String& heights) {
+    std::vector<String> out;
+    for (size_t at = 0, end; (end = heights.find(u',', at)) != String::npos; at = end + 1)
+      out.push_back(heights.substr(at, end - at));
+    return out;
+  }
+  static String Joined(const std::vector<String>& parts) {
+    String out;
+    for (const String& p : parts) out += p + u",";
+    return out;
+  }
+  // Code's changes while there is no window: a text, the same text again (which changes
+  // nothing), an item or a tab added, deleted or chosen, a tab's image. `heights` follows.
+  void ChangeWindowless(TWinControl* c, String& heights) {
+    auto* list = dynamic_cast<TCustomListControl*>(c);
+    auto* tabs = dynamic_cast<TTabStrip*>(c);
+    const Integer count = list ? list->Items()->Count() : tabs ? tabs->TabCount() : 0;
+    const int op = in.ConsumeIntegralInRange<int>(0, list || tabs ? 4 : 1);
+    if (op == 0) {
+      c->SetText(Text());
+      return;
     }
+    if (op == 1) {
+      const String was = Contents(c, false);
+      c->SetText(c->Text());
+      if (Contents(c, false) != was) Differs("window life: the same text set again", was, Contents(c, false));
+      return;
+    }
+    if (tabs) {
+      if (op == 2) tabs->AddTab(Text(false));
+      else if (op == 3 && count > 0) tabs->DeleteTab(in.ConsumeIntegralInRange<Integer>(0, count - 1));
+      else if (in.ConsumeBool()) tabs->SetTabIndex(in.ConsumeIntegralInRange<Integer>(-1, count));
+      else if (count > 0)
+        tabs->SetTabImage(in.ConsumeIntegralInRange<Integer>(0, count - 1), in.ConsumeIntegralInRange<Integer>(-1, 5));
+      return;
+    }
+    std::vector<String> h = Split(heights);
+    const bool variable = Variable(c) && static_cast<Integer>(h.size()) == count;
+    if (op == 2) {
+      const Integer at = in.ConsumeIntegralInRange<Integer>(0, count);
+      const String text = Text(false);
+      list->Items()->Insert(at, text);
+      if (variable) h.insert(h.begin() + at, IntToStr(HeightFor(text)));
+    } else if (op == 3) {
+      if (count <= 0) return;
+      const Integer at = in.ConsumeIntegralInRange<Integer>(0, count - 1);
+      list->Items()->Delete(at);
+      if (variable) h.erase(h.begin() + at);
+    } else {
+      list->SetItemIndex(in.ConsumeIntegralInRange<Integer>(-1, count));
+    }
+    if (variable) heights = Joined(h);
   }
   void WindowLife() {
     auto* c = dynamic_cast<TWinControl*>(PickControl());
     if (!c || !c->HandleAllocated() || !c->Parent()) return;
     const String before = Contents(c, true), beforeRead = Contents(c, false);
+    String heights = Heights(c);
     TWinControl* parent = c->Parent();
     switch (in.ConsumeIntegralInRange<int>(0, 2)) {
       case 0: c->SetParent(nullptr); break;
       case 1: c->DestroyHandle(); break;
       default:
         c->RecreateWnd();
-        if (Contents(c, true) != before) Differs("RecreateWnd", before, Contents(c, true));
+        if (Contents(c, true) != before) Differs("window life: RecreateWnd", before, Contents(c, true));
+        if (Heights(c) != heights) Differs("window life: the item heights after RecreateWnd", heights, Heights(c));
+        CheckListStyleText(c, "window life: the list style's text after RecreateWnd");
         return;
     }
     const bool changed = in.ConsumeBool();
-    if (changed) ChangeWindowless(c);
+    if (changed) ChangeWindowless(c, heights);
     const String windowless = Contents(c, false);
-    if (!changed && windowless != beforeRead) Differs("the windowless read", beforeRead, windowless);
+    if (!changed && windowless != beforeRead) Differs("window life: the windowless read", beforeRead, windowless);
+    CheckListStyleText(c, "window life: the list style's text without the window");
     if (c->Parent() != parent) c->SetParent(parent);
     c->HandleNeeded();
-    if (Contents(c, false) != windowless) Differs("the read with the window back", windowless, Contents(c, false));
-    if (!changed && Contents(c, true) != before) Differs("the read with the window back", before, Contents(c, true));
+    if (Contents(c, false) != windowless) Differs("window life: the read with the window back", windowless, Contents(c, false));
+    if (!changed && Contents(c, true) != before) Differs("window life: the read with the window back", before, Contents(c, true));
+    if (Heights(c) != heights) Differs("window life: the item heights with the window back", heights, Heights(c));
+    CheckListStyleText(c, "window life: the list style's text with the window back");
+  }
+
+  // --- Controls that take no input ---
+  // While it or a parent is disabled or hidden, as a control or as a window.
+  static bool TakesNoInput(TWinControl* c) {
+    for (TWinControl* x = c; x; x = x->Parent()) {
+      if (!x->Enabled() || !x->Visible()) return true;
+      if (x->HandleAllocated() && (!IsWindowEnabled(x->Handle()) || !IsWindowVisible(x->Handle()))) return true;
+    }
+    return false;
+  }
+  // The focused control or the panel it sits in; a control the input picks now and then.
+  TWinControl* FocusedOrParent() {
+    TWinControl* c = nullptr;
+    for (HWND h = GetFocus(); h && !c; h = GetParent(h)) c = FindControl(h);
+    if (!c || c == form || in.ConsumeIntegralInRange<int>(0, 3) == 0) c = dynamic_cast<TWinControl*>(PickControl());
+    if (c && c->Parent() && c->Parent() != form && in.ConsumeBool()) c = c->Parent();
+    return c == form ? nullptr : c;
+  }
+  // A control disabled or hidden, as a control or as a window, or one of those given back.
+  void InertStep() {
+    if (!inert.empty() && (inert.size() >= kMaxInert || in.ConsumeBool())) {
+      const size_t i = in.ConsumeIntegralInRange<size_t>(0, inert.size() - 1);
+      const TInert g = inert[i];
+      inert.erase(inert.begin() + static_cast<std::ptrdiff_t>(i));
+      switch (g.Way) {
+        case 0: g.Control->SetEnabled(true); break;
+        case 1: g.Control->SetVisible(true); break;
+        case 2:
+          if (g.Control->HandleAllocated()) EnableWindow(g.Control->Handle(), true);
+          break;
+        default:
+          if (g.Control->HandleAllocated()) ShowWindow(g.Control->Handle(), SW_SHOW);
+          break;
+      }
+      return;
+    }
+    TWinControl* c = FocusedOrParent();
+    if (!c) return;
+    const int way = in.ConsumeIntegralInRange<int>(0, 3);
+    switch (way) {
+      case 0: c->SetEnabled(false); break;
+      case 1: c->SetVisible(false); break;
+      case 2:
+        if (c->HandleAllocated()) EnableWindow(c->Handle(), false);
+        break;
+      default:
+        if (c->HandleAllocated()) ShowWindow(c->Handle(), SW_HIDE);
+        break;
+    }
+    inert.push_back(TInert{c, way});
+  }
+  // Keys, typed text and clicks change no control that takes no input. The up-down's buddy is
+  // left out while the up-down takes input: the up-down writes its position there.
+  template <typename F>
+  void Input(const char* what, F&& act) {
+    struct TStill {
+      TWinControl* Control;
+      String Held;
+    };
+    std::vector<TStill> still;
+    for (const TNcTarget& t : targets)
+      if (t.Control && TakesNoInput(t.Control) && !(t.Control == upDownEdit && !TakesNoInput(upDown)))
+        still.push_back(TStill{t.Control, Contents(t.Control, false)});
+    act();
+    for (const TStill& s : still)
+      if (TakesNoInput(s.Control) && Contents(s.Control, false) != s.Held) {
+        const std::string where = "input: after " + std::string(what) + ", a " + StringToUTF8(s.Control->ClassName()) +
+                                  " that takes no input";
+        Differs(where.c_str(), s.Held, Contents(s.Control, false));
+      }
   }
 
   void Paint() { RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME); }
 
   void Step() {
-    const int op = in.ConsumeIntegralInRange<int>(0, 16);
+    const int op = in.ConsumeIntegralInRange<int>(0, 17);
     if (op <= 5) {  // a window message, or the target class's own
       const TNcTarget t = Pick();
       const HWND wnd = t.Wnd();
@@ -662,9 +858,9 @@ class TNcRun {
         if (HWND wnd = t.Wnd()) SendSized(wnd, t.Kind);
         break;
       }
-      case 7: Key(); break;
-      case 8: driver.TypeText(Text(false)); break;
-      case 9: Click(); break;
+      case 7: Input("a key", [&] { Key(); }); break;
+      case 8: Input("typed text", [&] { driver.TypeText(Text(false)); }); break;
+      case 9: Input("a click", [&] { Click(); }); break;
       case 10:
         if (TControl* c = PickControl()) c->SetText(Text());
         break;
@@ -681,7 +877,8 @@ class TNcRun {
         break;
       }
       case 15: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
-      default: WindowLife(); break;
+      case 16: WindowLife(); break;
+      default: InertStep(); break;
     }
   }
 };
