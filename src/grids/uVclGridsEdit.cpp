@@ -65,7 +65,10 @@ void TNVclCustomGrid::InvalidateEditor() {
 
 void TNVclCustomGrid::ShowEditorChar(Char Ch) {
   ShowEditor();
-  if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
+  // Only a shown editor takes the character: one the cell keeps hidden would hand it back to
+  // the grid as the focus window, which would open the editor again, without end.
+  if (FInplaceEdit && FInplaceEdit->HandleAllocated() && IsWindowVisible(FInplaceEdit->Handle()))
+    PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
 }
 
 void TNVclCustomGrid::WMLButtonDown(TMessage& Message) {

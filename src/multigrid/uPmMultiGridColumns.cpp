@@ -17,6 +17,7 @@
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Canvas.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/win/WinApi.h"
 
 using enum TPmMultiGridOption;
@@ -40,10 +41,16 @@ TPmMultiGridCustomColumn::TPmMultiGridCustomColumn(TComponent* AOwner) : TCompon
 
 void TPmMultiGridCustomColumn::BeforeDestruction() {
   Destroying();
-  SetParentComponent(nullptr);
-  FreeAndNil(FPickList);
-  FreeAndNil(FColumnLink);
-  TComponent::BeforeDestruction();
+  // Leaving the grid posts the cell being edited, which its field may refuse: the link and the
+  // owner's list let go of the column all the same, or they would call a freed one.
+  TFirstError failed;
+  failed.Attempt([this] { SetParentComponent(nullptr); });
+  failed.Attempt([this] { FreeAndNil(FPickList); });
+  // Unlinked while the column still holds it: its notices read the link.
+  failed.Attempt([this] { FColumnLink->SetDataSource(nullptr); });
+  failed.Attempt([this] { FreeAndNil(FColumnLink); });
+  failed.Attempt([this] { TComponent::BeforeDestruction(); });
+  failed.Rethrow();
 }
 
 void TPmMultiGridCustomColumn::Loaded() {

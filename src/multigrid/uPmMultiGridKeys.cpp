@@ -268,7 +268,10 @@ void TPmMultiGrid::ResetCurrentCell() { ResetCell(); }
 
 void TPmMultiGrid::StartEditWithChar(Char Ch) {
   ShowEditor();
-  if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
+  // Only a shown editor takes the character: one the cell keeps hidden would hand it back to
+  // the grid as the focus window, which would open the editor again, without end.
+  if (FInplaceEdit && FInplaceEdit->HandleAllocated() && IsWindowVisible(FInplaceEdit->Handle()))
+    PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
 }
 
 void TPmMultiGrid::AcceptRollText() {

@@ -185,7 +185,8 @@ TEST_F(GridEdgesTest, TheEditorStaysWithinAWindowsSideOfTheGrid) {
     RedrawWindow(g->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     driver->MouseMove(g, {70, 30});
     driver->TypeText(u"a");
-    driver->PumpUntilIdle();
+    // A character the hidden editor cannot take is not passed back and forth with the grid.
+    EXPECT_LT(driver->PumpUntilIdle(), 100);
     TNVclInplaceEdit* e = g->InplaceEditor();
     if (c.onItsCell) {
       EXPECT_EQ(g->GridLineWidth(), 0);

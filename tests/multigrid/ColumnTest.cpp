@@ -1,6 +1,7 @@
 // The base column: defaults, sizes, texts per field type, the character filter and completion.
 #include "MultiGridFixture.h"
 #include "businessobjects/support/FakeHost.h"
+#include "multigrid/uPmMultiGridEditor.h"
 #include "runtime/iZOZDateTime.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/StringList.h"
@@ -159,6 +160,31 @@ TEST_F(MultiGridFixture, ColumnWritesTextsPerFieldType) {
   name->SetText(u"abcdef");
   EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"abc");
   ds->Cancel();
+}
+
+// Freeing a column posts the cell being edited in another one; when that cell's field refuses
+// the text, the error goes on and the freed column has still left its data source and owner.
+TEST_F(MultiGridFixture, AColumnFreedWhileAnEditIsRefusedLeavesNothingBehind) {
+  MakeData(2);
+  MakeGrid();
+  TCallLog log;
+  TFakeDialogs dialogs(log);
+  auto* id = AddColumn(u"Id", 0, 0, 0, u"Id");
+  auto* amount = AddColumn(u"Amount", 0, 0, 1, u"Amount");
+  grid->SetFocus();
+  TPmInplaceEdit* edit = EditOn(id);
+  ASSERT_NE(edit, nullptr);
+  edit->SelectAll();
+  driver->PressKey(VK_DELETE);  // an empty text, which the integer refuses
+  ASSERT_TRUE(grid->EditTextModified());
+  EXPECT_THROW(FreeAndNil(amount), EAbort);
+  EXPECT_EQ(form->FindComponent(u"Amount"), nullptr);
+  // Neither the grid's painting nor the data source's notices reach the freed column (ASan: a
+  // use after free in each before).
+  RedrawWindow(grid->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_UPDATENOW);
+  source->SetDataSet(nullptr);
+  source->SetDataSet(ds);
+  EXPECT_EQ(grid->ColumnCount(), 1);
 }
 
 TEST_F(MultiGridFixture, CharacterFilterAndCompletion) {

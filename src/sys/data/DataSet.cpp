@@ -192,10 +192,12 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
         FieldChanged(reinterpret_cast<TField*>(info));
         break;
       case deUpdateState:
-        // Closed while disabled: the links see a layout change once enabled again.
+        // Closed while disabled: the links see a layout change once enabled again, and let go
+        // of their fields now (deDisabledStateChange 0), since the fields go with the cursor.
         if (fDisableCount && fState == dsInactive) {
           fEnableEvent = deLayoutChange;
           fEnableEventPending = true;
+          NotifyLinksDisabled(0);
         }
         break;
       case deLayoutChange:

@@ -144,12 +144,13 @@ TEST_F(DataLinksTest, DisabledControlsSeeOneChange) {
   EXPECT_EQ(Window(b.get()), (std::vector<Integer>{7, 8, 9, 10, 11}));
   EXPECT_EQ(b->ActiveRecord(), 4);
   EXPECT_EQ(Id(), 11);
-  // Closed while disabled: the links see the state change, no data change.
+  // Closed while disabled: the links hear of the close at once (their fields go with it),
+  // then the state change, no data change.
   Clear();
   ds->DisableControls();
   ds->Close();
   ds->EnableControls();
-  EXPECT_EQ(a->Calls, (Log{u"Disabled(0)", u"Disabled(1)", u"ActiveChanged(0)"}));
+  EXPECT_EQ(a->Calls, (Log{u"Disabled(0)", u"Disabled(0)", u"Disabled(1)", u"ActiveChanged(0)"}));
   // Closed and opened again while disabled: the layout change once.
   ds->Open();
   Clear();
@@ -157,7 +158,7 @@ TEST_F(DataLinksTest, DisabledControlsSeeOneChange) {
   ds->Close();
   ds->Open();
   ds->EnableControls();
-  EXPECT_EQ(a->Calls, (Log{u"Disabled(0)", u"Disabled(1)", u"LayoutChanged"}));
+  EXPECT_EQ(a->Calls, (Log{u"Disabled(0)", u"Disabled(0)", u"Disabled(1)", u"LayoutChanged"}));
 }
 
 // Windows slide just enough to hold the active record; a link reads other rows through

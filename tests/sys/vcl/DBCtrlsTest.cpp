@@ -31,3 +31,23 @@ TEST(DBCtrls, SwallowedDataSetExceptionsReachTheApplication) {
   ASSERT_EQ(Application()->ExceptionLog.size(), before + 1);
   EXPECT_EQ(Application()->ExceptionLog.back(), u"lost on the way");
 }
+
+// A field link bound while its data set's controls are disabled lets its field go when the
+// data set closes meanwhile (it kept the freed field before), and binds again at the Enable.
+TEST(DBCtrls, AFieldLinkLetsGoOfItsFieldWhenClosedWhileDisabled) {
+  TOwned<TTestDataSet> ds{New<TTestDataSet>()};
+  ds->AddColumn(u"Id", ftInteger);
+  ds->AddRow({Variant(1)});
+  ds->Open();
+  TOwned<TDataSource> source{New<TDataSource>(nullptr)};
+  source->SetDataSet(ds.get());
+  TOwned<TFieldDataLink> link{New<TFieldDataLink>()};
+  link->SetDataSource(source.get());
+  ds->DisableControls();
+  link->SetFieldName(u"Id");
+  ds->Close();
+  EXPECT_EQ(link->Field(), nullptr);
+  ds->Open();
+  ds->EnableControls();
+  EXPECT_EQ(link->Field(), ds->FieldByName(u"Id"));
+}
