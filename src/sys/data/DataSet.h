@@ -172,7 +172,8 @@ class TDataSet : public TComponent {
   void FreeBookmark(TBookmark& bookmark) { bookmark.clear(); }
 
   // --- Controls ---
-  // The first Disable remembers the state and tells the links (deDisabledStateChange 0);
+  // The first Disable remembers the state and tells the links (deDisabledStateChange 0, and
+  // again on a close meanwhile: the fields go);
   // events are only remembered until the last Enable, which tells the links (1) while
   // still disabled, then sends deUpdateState when the state changed and the remembered
   // data event once. TControlsDisabled holds the pair for a scope.
