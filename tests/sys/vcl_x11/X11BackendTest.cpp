@@ -445,9 +445,7 @@ TEST_F(X11BackendTest, ACaptionClickReleasedAtOnceLeavesNoMoveBehind) {
 // Under the installed window manager, a click on the caption released at once (a tap) leaves
 // the window where it was and the pointer free.
 TEST_F(X11BackendTest, UnderAWindowManagerATapOnTheCaptionLeavesTheWindowInPlace) {
-  TWindowManager manager(xvfb->Name());
-  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
-  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  PM_UNDER_WINDOW_MANAGER();
   TForm* f = ShowMapped(u"Tapped");
   const unsigned long xw = XWin(f);
   ASSERT_TRUE(PumpUntil([&] { return peer->Focus() == xw; }));

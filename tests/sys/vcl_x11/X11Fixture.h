@@ -15,6 +15,13 @@
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/win/WinApi.h"
 
+// Starts the installed window manager for the rest of the test and waits until the backend
+// sees it; skips the test where none is installed.
+#define PM_UNDER_WINDOW_MANAGER()                                                  \
+  TWindowManager windowManager(xvfb->Name());                                      \
+  if (!windowManager.Running()) GTEST_SKIP() << "no window manager installed";     \
+  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }))
+
 class X11BackendTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -209,9 +209,7 @@ TEST_F(X11ShowState, AManagerIsAskedAndTheFormFollowsItsAnswers) {
 // buttons restore, maximize and minimize it through the manager, and the manager's own
 // maximize (asked as a pager would) reaches the form.
 TEST_F(X11ShowState, UnderTheInstalledManagerAFormOpensMaximizedAndItsButtonsWork) {
-  TWindowManager manager(xvfb->Name());
-  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
-  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  PM_UNDER_WINDOW_MANAGER();
   TForm* f = NewForm(u"Maximized");
   f->SetWindowState(wsMaximized);
   f->Show();
@@ -273,9 +271,7 @@ TEST_F(X11ShowState, UnderTheInstalledManagerAFormOpensMaximizedAndItsButtonsWor
 // its button and brought back by the manager (as a task bar asks), it is maximized again and
 // restores to its design bounds.
 TEST_F(X11ShowState, UnderTheInstalledManagerAFixedFormMinimizedFromMaximizedComesBackMaximized) {
-  TWindowManager manager(xvfb->Name());
-  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
-  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  PM_UNDER_WINDOW_MANAGER();
   TForm* f = NewForm(u"Fixed");
   f->SetBorderStyle(bsSingle);
   f->SetWindowState(wsMaximized);

@@ -59,9 +59,7 @@ TEST_F(X11SizeHints, ASizeableFormsHintsAreTheLayersTrackSizes) {
 // corner stop at the screen's size and frame and at the form's frame, and the form reads what
 // the screen shows; a size the program gives it beyond the screen stays.
 TEST_F(X11SizeHints, UnderAWindowManagerSizingStopsAtTheScreensSizeAndFrame) {
-  TWindowManager manager(xvfb->Name());
-  if (!manager.Running()) GTEST_SKIP() << "no window manager installed";
-  ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  PM_UNDER_WINDOW_MANAGER();
   TForm* f = ShowMapped(u"Sized");
   const unsigned long xw = XWin(f);
   const TPoint frame = Frame(f);
