@@ -183,7 +183,8 @@ void WrapParagraph(const Layout& lay, StringView text, Integer width, bool break
         // Blanks with no word after them are cut as any text that does not fit.
         if (word > start && word < text.size() && lay.Width(text.substr(word, endOfWord() - word)) <= width)
           end = word;
-        else end = breakWords ? fit : endOfWord();
+        else
+          end = breakWords ? fit : endOfWord();
       }
     }
     out.push_back({start, end - start, end == fit ? fitWidth : kUnmeasured});
