@@ -66,7 +66,7 @@ void TPmDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
   auto shrink = [&r] { r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}; };
   shrink();
   if ((DBOptions() & DBGridOpt(dgColLines)) && (DBOptions() & DBGridOpt(dgRowLines))) shrink();
-  r.Bottom = SatSub(r.Bottom, GridLineWidth());
+  r.Bottom = SatSub(r.Bottom, GetGridLineWidth());
   fPainter->DrawSortMarker(marker, r, c);
 }
 

@@ -460,7 +460,7 @@ void TNVclCustomDBGrid::MeasureRowHeights() {
   TCanvas* c = Canvas();
   c->Font()->Assign(Font());
   Integer h = c->TextHeight(u"Wg") + FVerticalRowPadding;
-  if (FOptions & DBGridOpt(dgRowLines)) h = SatAdd(h, GridLineWidth());
+  if (FOptions & DBGridOpt(dgRowLines)) h = SatAdd(h, GetGridLineWidth());
   SetDefaultRowHeight(h);
   if (GetMinRowHeight() > DefaultRowHeight()) SetDefaultRowHeight(GetMinRowHeight());
   if (FOptions & DBGridOpt(dgTitles)) {
@@ -631,7 +631,7 @@ void TNVclCustomDBGrid::Scroll(Integer Distance) {
       Invalidate();
     } else {
       if (FOptions & DBGridOpt(dgIndicator)) InvalidateRow(FSelRow);
-      const Int64 rowHeight = Int64{DefaultRowHeight()} + ((FOptions & DBGridOpt(dgRowLines)) ? GridLineWidth() : 0);
+      const Int64 rowHeight = Int64{DefaultRowHeight()} + ((FOptions & DBGridOpt(dgRowLines)) ? GetGridLineWidth() : 0);
       TRect area = GetClientRect();
       area.Top = BoxRect(0, FTitleOffset, 0, FTitleOffset).Top;
       ScrollWindowEx(Handle(), 0, SatInteger(-rowHeight * Distance), &area, &area, 0, nullptr, SW_INVALIDATE);

@@ -3,6 +3,7 @@
 // the cells to events, the string grid with its sparse cell storage, and that storage.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -330,7 +331,9 @@ class TNVclCustomGrid : public TCustomControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void Resize() override;
-  Integer GetGridLineWidth() const { return FGridLineWidth; }
+  // The width laid out and painted: one below zero is no line (a line of negative width would
+  // pull every cell after it off the grid); GridLineWidth reads what was written.
+  Integer GetGridLineWidth() const { return std::max(FGridLineWidth, 0); }
   bool IsActiveControl();
   void ChangeSize(Integer NewColCount, Integer NewRowCount);
   void Initialize();

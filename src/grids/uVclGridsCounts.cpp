@@ -284,9 +284,6 @@ void TNVclCustomGrid::SetDefaultColAlignment(TAlignment Value) {
 }
 
 void TNVclCustomGrid::SetGridLineWidth(Integer Value) {
-  // A width below zero is no line at all: taken as 0, as a count below its least is taken as
-  // that least (a line of negative width would pull every cell after it off the grid).
-  Value = std::max(Value, 0);
   if (FGridLineWidth == Value) return;
   FGridLineWidth = Value;
   if (!AlignDisabled()) UpdateScrollRange();

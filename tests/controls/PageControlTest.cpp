@@ -1,5 +1,7 @@
 // The tab and page control: page bookkeeping, activation order, the frame controllers, the
 // user's path through the native tabs, the window's re-creation and the failure texts.
+#include <functional>
+
 #include "ControlsFixture.h"
 #include "controls/uVclPageControl.h"
 #include "sys/system/Format.h"
@@ -424,6 +426,64 @@ TEST_F(PageControlTest, TabsAndSelectionSurviveARecreatedWindow) {
   EXPECT_EQ(loose->TabIndex(), 1);
   EXPECT_EQ(loose->ActivePage(), s2);
   EXPECT_EQ(Visible(loose), u"two");
+}
+
+// No chosen tab (-1) is kept through every window cycle, and a page control without an
+// active page chooses no tab, as code left them with or without the window.
+TEST_F(PageControlTest, NoChosenTabIsKeptThroughTheWindowsCycle) {
+  struct Way {
+    const char* name;
+    std::function<void(TWinControl*)> take, giveBack;
+  } ways[] = {
+      {"with its window", [](TWinControl*) {}, [](TWinControl*) {}},
+      {"DestroyHandle", [](TWinControl* c) { c->DestroyHandle(); }, [](TWinControl* c) { c->HandleNeeded(); }},
+      {"parent taken away", [](TWinControl* c) { c->SetParent(nullptr); },
+       [this](TWinControl* c) { c->SetParent(form); }},
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"no active page", [this] { pages->SetActivePage(nullptr); }},
+      {"no active page index", [this] { pages->SetActivePageIndex(-1); }},
+  };
+  auto read = [this](TNVclCustomTabControl* c) {
+    String out = u"tab " + IntToStr(c->TabIndex());
+    if (c == pages) out += u" page " + IntToStr(pages->ActivePageIndex()) + u" shown " + Visible();
+    return U8(out);
+  };
+  AddSheet(u"a");
+  TNvclTabSheet* b = AddSheet(u"b");
+  form->Show();
+  for (const Way& way : ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", " + way.name);
+      pages->SetActivePage(b);
+      way.take(pages);
+      c.change();
+      EXPECT_EQ(read(pages), "tab -1 page -1 shown ") << "after the change";
+      way.giveBack(pages);
+      ASSERT_TRUE(pages->HandleAllocated());
+      EXPECT_EQ(read(pages), "tab -1 page -1 shown ") << "with the window back";
+      pages->RecreateWnd();
+      EXPECT_EQ(read(pages), "tab -1 page -1 shown ") << "after RecreateWnd";
+    }
+  }
+  // A tab control whose chosen tab was deleted (its tab list makes the window it works on).
+  auto* tabs = New<TNVclCustomTabControl>(form);
+  tabs->SetParent(form);
+  for (const char16_t* t : {u"x", u"y", u"z"}) tabs->Tabs()->Add(t);
+  tabs->SetTabIndex(1);
+  tabs->Tabs()->Delete(1);
+  EXPECT_EQ(read(tabs), "tab -1");
+  tabs->RecreateWnd();
+  EXPECT_EQ(read(tabs), "tab -1");
+  tabs->DestroyHandle();
+  EXPECT_EQ(read(tabs), "tab -1");
+  tabs->HandleNeeded();
+  EXPECT_EQ(read(tabs), "tab -1");
+  tabs->SetTabIndex(1);
+  EXPECT_EQ(read(tabs), "tab 1");
 }
 
 TEST_F(PageControlTest, TabSizeRecreatesOrResizesAndCustomStylePads) {

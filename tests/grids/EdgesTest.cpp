@@ -114,9 +114,11 @@ TEST_F(GridEdgesTest, SizesAtTheEndsOfIntegerAreKeptAndTheirSumsSaturate) {
 }
 
 // The layout's side of the line width (how a pen that wide is stroked is the device's matter:
-// the grid stays hidden and paints nothing). A width below zero is no line.
+// the grid stays hidden and paints nothing). A width below zero reads back as written and is
+// laid out as no line.
 TEST_F(GridEdgesTest, LineWidthsAtTheEndsOfIntegerLayOutWithoutWrapping) {
-  for (const auto& [width, kept] : {std::pair{INT_MAX, INT_MAX}, {INT_MIN, 0}, {-3, 0}}) {
+  for (const Integer width : {INT_MAX, INT_MIN, -3}) {
+    const Integer kept = width;
     SCOPED_TRACE(width);
     TTestGrid* g = NewGrid(300, 200);
     g->SetVisible(false);
@@ -189,7 +191,7 @@ TEST_F(GridEdgesTest, TheEditorStaysWithinAWindowsSideOfTheGrid) {
     EXPECT_LT(driver->PumpUntilIdle(), 100);
     TNVclInplaceEdit* e = g->InplaceEditor();
     if (c.onItsCell) {
-      EXPECT_EQ(g->GridLineWidth(), 0);
+      EXPECT_EQ(g->GridLineWidth(), INT_MIN);  // as written, laid out as no line
       EXPECT_TRUE(e->Visible());
       EXPECT_EQ(e->BoundsRect(), g->CellRect(g->Col(), g->Row()));
     } else {

@@ -1,5 +1,7 @@
 // Painting on the recorder: lines, cell states and focus rectangles in the three styles, the
 // edge strips and the string grid's text placement.
+#include <climits>
+
 #include "GridsFixture.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -106,6 +108,33 @@ TEST_F(PaintTest, WideLinesEndFlushWithTheirBlocks) {
   const std::string want = std::string(69, '#') + std::string(207 - 69, 's') + std::string(220 - 207, '.');
   for (Integer y : {24, 26, 28, 53, 57}) EXPECT_EQ(row(y), want) << "row " << y;
   ReleaseDC(g->Handle(), dc);
+}
+
+// A line width below zero is kept as written and paints and lays out as no line.
+TEST_F(PaintTest, ANegativeLineWidthIsNoLine) {
+  auto cells = [](TTestGrid* g) {
+    std::string out;
+    for (Integer i = 0; i < 3; ++i) {
+      const TRect r = g->CellRect(i, i);
+      out += std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+             std::to_string(r.Bottom) + " ";
+    }
+    return out;
+  };
+  TTestGrid* none = SmallGrid(*this);
+  none->SetGridLineWidth(0);
+  const std::string flush = cells(none);
+  EXPECT_TRUE(Paint(none, {"PolyPolyline"}).empty());
+  FreeAndNil(none);
+  for (const Integer width : {-3, INT_MIN}) {
+    SCOPED_TRACE(width);
+    TTestGrid* g = SmallGrid(*this);
+    g->SetGridLineWidth(width);
+    EXPECT_EQ(g->GridLineWidth(), width);
+    EXPECT_EQ(Paint(g, {"PolyPolyline"}), std::vector<std::string>{});
+    EXPECT_EQ(cells(g), flush);
+    FreeAndNil(g);
+  }
 }
 
 TEST_F(PaintTest, FocusRectangleRules) {

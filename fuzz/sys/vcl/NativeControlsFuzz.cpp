@@ -8,7 +8,10 @@
 // its text, lines, items, choice, check state and tabs read the same before and after, and after
 // as they read without the window; a list-style combo's text is its chosen item's, a text set
 // again changes nothing, variable owner-drawn items keep their heights and those added without
-// a window are measured when it comes. Between steps the focused control or its parent is also
+// a window are measured when it comes. Two controls alike (edits, memos, up-downs, tab strips),
+// one without its window, take the same changes from code and read the same (text, modified
+// flag, position and range, tabs and choice, changes told), with the window back and after
+// RecreateWnd too. Between steps the focused control or its parent is also
 // disabled or hidden (as a control or as a window) and later given back: keys, typed text and
 // clicks change no control that takes no input then. A check that fails aborts the run. Every
 // run ends; the sanitizers watch the memory.
@@ -27,6 +30,7 @@
 #include "common/FuzzKeys.h"
 #include "common/FuzzTarget.h"
 #include "sys/os/OsUnits.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/ComCtrls.h"
@@ -766,6 +770,111 @@ class TNcRun {
     CheckListStyleText(c, "window life: the list style's text with the window back");
   }
 
+  // --- Twins: the same changes with and without the window ---
+  // What a twin reads: an edit's text and modified flag, an up-down's position in its range, a
+  // tab strip's tabs and choice; and how often a change was told.
+  static String TwinRead(TWinControl* c, Integer changes) {
+    String s = Contents(c, false) + u"\x1told " + IntToStr(changes);
+    if (auto* e = dynamic_cast<TCustomEdit*>(c)) s += e->Modified() ? u"\x1modified" : u"\x1unmodified";
+    if (auto* u = dynamic_cast<TUpDown*>(c))
+      s += u"\x1" + IntToStr(u->Position()) + u" in " + IntToStr(u->Min()) + u".." + IntToStr(u->Max());
+    return s;
+  }
+  struct TTold {
+    Integer Count = 0;
+    void Changed(TObject*) { ++Count; }
+  };
+  Integer TwinNumber() {
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+      case 0: return std::numeric_limits<Integer>::min();
+      case 1: return std::numeric_limits<Integer>::max();
+      default: return in.ConsumeIntegralInRange<Integer>(-30, 130);
+    }
+  }
+  template <typename T>
+  T* NewTwin(Integer y) {
+    auto* c = New<T>(form);
+    c->SetParent(form);
+    c->SetBounds(440, y, 120, 40);
+    c->HandleNeeded();
+    return c;
+  }
+  // One change, the same to both: code's own, none of which needs the window.
+  void TwinChange(TWinControl* c, int op, const String& text, Integer a, Integer b, bool flag) {
+    if (auto* e = dynamic_cast<TCustomEdit*>(c)) {
+      if (op == 0) e->SetText(text);
+      else if (op == 1) e->SetModified(flag);
+      else if (op == 2) e->SetReadOnly(flag);
+      else e->ClearSelection();
+    } else if (auto* u = dynamic_cast<TUpDown*>(c)) {
+      if (op == 0) u->SetMin(a);
+      else if (op == 1) u->SetMax(a);
+      else u->SetPosition(a);
+    } else if (auto* t = dynamic_cast<TTabStrip*>(c)) {
+      const Integer count = t->TabCount();
+      if (op == 0) t->AddTab(text);
+      else if (op == 1 && count > 0) t->DeleteTab(std::clamp(a, 0, count - 1));
+      else if (op == 2) t->SetTabIndex(std::clamp(a, -2, count));
+      else if (count > 0) t->SetTabImage(std::clamp(a, 0, count - 1), std::clamp(b, -1, 5));
+    }
+  }
+  // Two controls alike, one of which loses its window (its parent taken away, or DestroyHandle):
+  // each change leaves both reading the same, and so do the window given back and another
+  // window's cycle (RecreateWnd).
+  void WindowTwins() {
+    TWinControl* twins[2] = {};
+    const int kind = in.ConsumeIntegralInRange<int>(0, 3);
+    const String text = Text(false);
+    const Integer start = in.ConsumeIntegralInRange<Integer>(0, 90), length = in.ConsumeIntegralInRange<Integer>(-1, 90);
+    const bool modified = in.ConsumeBool();
+    TTold told[2];
+    for (int i = 0; i < 2; ++i) {
+      TWinControl* c = nullptr;
+      if (kind <= 1) {
+        TCustomEdit* e = kind == 0 ? static_cast<TCustomEdit*>(NewTwin<TEdit>(360 + i * 20))
+                                   : static_cast<TCustomEdit*>(NewTwin<TMemo>(360 + i * 20));
+        e->SetText(text);
+        e->SetSelStart(start);
+        e->SetSelLength(length);
+        e->SetModified(modified);
+        e->OnChange = TNotifyEvent(&told[i], &TTold::Changed);
+        c = e;
+      } else if (kind == 2) {
+        c = NewTwin<TUpDown>(360 + i * 20);
+      } else {
+        auto* t = NewTwin<TTabStrip>(360 + i * 20);
+        for (const Char* tab : {u"a", u"b", u"c"}) t->AddTab(tab);
+        c = t;
+      }
+      twins[i] = c;
+    }
+    TScopeExit freed([&] {
+      for (TWinControl* c : twins) FreeObj(c);
+    });
+    const bool parentTaken = in.ConsumeBool();
+    if (parentTaken) twins[1]->SetParent(nullptr);
+    else twins[1]->DestroyHandle();
+    auto compare = [&](const char* what) {
+      const String with = TwinRead(twins[0], told[0].Count), without = TwinRead(twins[1], told[1].Count);
+      if (with != without) Differs(what, with, without);
+    };
+    const int changes = in.ConsumeIntegralInRange<int>(1, 6);
+    for (int i = 0; i < changes; ++i) {
+      const int op = in.ConsumeIntegralInRange<int>(0, 3);
+      const String t = Text(false);
+      const Integer a = TwinNumber(), b = TwinNumber();
+      const bool flag = in.ConsumeBool();
+      for (TWinControl* c : twins) TwinChange(c, op, t, a, b, flag);
+      if (twins[1]->HandleAllocated()) Differs("window twins: a change made the window", u"none", u"a window");
+      compare("window twins: a change without the window");
+    }
+    if (parentTaken) twins[1]->SetParent(form);
+    twins[1]->HandleNeeded();
+    compare("window twins: the window given back");
+    for (TWinControl* c : twins) c->RecreateWnd();
+    compare("window twins: RecreateWnd");
+  }
+
   // --- Controls that take no input ---
   // While it or a parent is disabled or hidden, as a control or as a window.
   static bool TakesNoInput(TWinControl* c) {
@@ -840,7 +949,7 @@ class TNcRun {
   void Paint() { RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME); }
 
   void Step() {
-    const int op = in.ConsumeIntegralInRange<int>(0, 17);
+    const int op = in.ConsumeIntegralInRange<int>(0, 18);
     if (op <= 5) {  // a window message, or the target class's own
       const TNcTarget t = Pick();
       const HWND wnd = t.Wnd();
@@ -878,6 +987,7 @@ class TNcRun {
       }
       case 15: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
       case 16: WindowLife(); break;
+      case 17: WindowTwins(); break;
       default: InertStep(); break;
     }
   }

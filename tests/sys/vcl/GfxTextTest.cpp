@@ -141,6 +141,9 @@ TEST_F(GfxDrawText, WordBreakEndsOnAnyText) {
       {"leading blanks, the word fits no line, cut", u"  abcdefghij", 36, edit, {u"0,0:  abcd", u"0,13:efghij"}},
       {"leading blanks, an end ellipsis", u"  abcdef", 36, wb | DT_END_ELLIPSIS, {u"0,0:  ", u"0,13:abcdef"}},
       {"leading blanks, a word end fits", u"  ab cdefgh", 36, wb, {u"0,0:  ab", u"0,13:cdefgh"}},
+      // Blanks with no word after them are cut as any text when words are cut.
+      {"a paragraph of blanks wider than the box, cut", u"\r\n   ", 15, edit | DT_END_ELLIPSIS, {u"0,0:", u"0,13:  "}},
+      {"a paragraph of blanks wider than the box, whole", u"\r\n   ", 15, wb, {u"0,0:", u"0,13:   "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -179,7 +182,7 @@ class UnequalMeasurer : public LoggingMeasurer {
 };
 
 // The lines of a plain greedy wrap that measures head after head until one does not fit:
-// the longest that ends a word (or the text); else the blanks that start the line when the
+// the longest that ends a word (or the text); else the blanks that start the line when a
 // word after them fits alone; else the first word whole, or cut at the last code point that
 // fits, one at least.
 std::vector<String> GreedyLines(ITextMeasurer& m, const String& text, Integer width, bool cut) {
@@ -199,7 +202,7 @@ std::vector<String> GreedyLines(ITextMeasurer& m, const String& text, Integer wi
         while (word < text.size() && gap(word)) ++word;
         size_t wordEnd = word;
         while (wordEnd < text.size() && !gap(wordEnd)) ++wordEnd;
-        if (word > start && fits(word, wordEnd)) {
+        if (word > start && word < text.size() && fits(word, wordEnd)) {
           end = word;
         } else if (cut) {
           end = inPair(start + 1) ? start + 2 : start + 1;
@@ -310,6 +313,8 @@ TEST_F(GfxDrawText, CalcRectSizes) {
       {"empty text: one line high", u"", Rect(0, 0, 50, 50), 0, Rect(0, 0, 0, 13)},
       {"prefix not counted", u"&OK", Rect(0, 0, 50, 50), DT_SINGLELINE, Rect(0, 0, 12, 13)},
       {"height of W", u"W", Rect(0, 0, 0, 0), DT_SINGLELINE, Rect(0, 0, 6, 13)},
+      {"blanks wider than the box, words cut", u"  \n", Rect(0, 0, 7, 0), DT_WORDBREAK | DT_EDITCONTROL,
+       Rect(0, 0, 6, 26)},
       {"turned: sizes swap", u"abc", Rect(0, 0, 50, 50), DT_SINGLELINE, Rect(0, 0, 13, 18), 900},
   };
   for (const auto& c : cases) {

@@ -86,10 +86,12 @@ TEST_F(Tabs, ItemsInsertDeleteAndOutOfRangeParametersChangeNothing) {
   EXPECT_EQ(SendMessage(h, TCM_DELETEITEM, 0, 0), 1);
   EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(Text(h, 0), u"Two");
-  // Out of range: the native error answers, nothing changed.
+  // Out of range: the native error answers, nothing changed (-1 chooses no tab, below).
   TRect rc;
-  for (WPARAM bad : {WPARAM(2), WPARAM(-1)}) {
-    EXPECT_EQ(SendMessage(h, TCM_SETCURSEL, bad, 0), -1);
+  for (WPARAM bad : {WPARAM(2), WPARAM(-1), WPARAM(-2)}) {
+    if (bad != WPARAM(-1)) {
+      EXPECT_EQ(SendMessage(h, TCM_SETCURSEL, bad, 0), -1);
+    }
     EXPECT_EQ(SendMessage(h, TCM_DELETEITEM, bad, 0), 0);
     EXPECT_EQ(SendMessage(h, TCM_GETITEMRECT, bad, reinterpret_cast<LPARAM>(&rc)), 0);
     EXPECT_EQ(SendMessage(h, TCM_HIGHLIGHTITEM, bad, 1), 0);
@@ -97,6 +99,9 @@ TEST_F(Tabs, ItemsInsertDeleteAndOutOfRangeParametersChangeNothing) {
   }
   EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessage(h, TCM_DELETEITEM, 1, 0), 1);
+  EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), -1);
+  EXPECT_EQ(SendMessage(h, TCM_SETCURSEL, 0, 0), -1);
+  EXPECT_EQ(SendMessage(h, TCM_SETCURSEL, WPARAM(-1), 0), 0);
   EXPECT_EQ(SendMessage(h, TCM_GETCURSEL, 0, 0), -1);
   EXPECT_EQ(SendMessage(h, TCM_DELETEALLITEMS, 0, 0), 1);
   EXPECT_EQ(SendMessage(h, TCM_GETITEMCOUNT, 0, 0), 0);

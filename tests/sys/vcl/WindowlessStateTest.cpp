@@ -2,6 +2,7 @@
 // window shows, as the same operations with the window give; and a text set again is compared
 // as the control would hold it.
 #include <functional>
+#include <utility>
 
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/ComCtrls.h"
@@ -68,9 +69,10 @@ TComboBox* Combo(TWinControl* parent, std::initializer_list<const char16_t*> ite
   return c;
 }
 
-TTabStrip* Strip(TWinControl* parent, std::initializer_list<const char16_t*> tabs) {
+TTabStrip* Strip(TWinControl* parent, std::initializer_list<const char16_t*> tabs, Integer chosen = -1) {
   auto* t = Made<TTabStrip>(parent);
   for (const char16_t* s : tabs) t->AddTab(s);
+  if (chosen >= 0) t->SetTabIndex(chosen);
   return t;
 }
 
@@ -85,6 +87,41 @@ String ListRead(TWinControl* c) {
 String ComboRead(TWinControl* c) {
   auto* b = static_cast<TComboBox*>(c);
   return Joined(b->Items()) + u" index " + IntToStr(b->ItemIndex()) + u" text " + b->Text();
+}
+
+// A text and its selection, given with the window.
+template <class T>
+T* Selected(TWinControl* parent, const char16_t* text, Integer start, Integer length) {
+  auto* e = Made<T>(parent);
+  e->SetText(text);
+  e->SetSelStart(start);
+  e->SetSelLength(length);
+  return e;
+}
+
+String EditRead(TWinControl* c) {
+  return c->Text() + (static_cast<TCustomEdit*>(c)->Modified() ? u" modified" : u" unmodified");
+}
+
+TUpDown* UpDownAt(TWinControl* parent, Integer position) {
+  auto* u = Made<TUpDown>(parent);
+  u->SetPosition(position);
+  return u;
+}
+
+// An up-down's changes in turn: 'n' its Min, 'x' its Max, 'p' its Position.
+void UpDownSteps(TWinControl* c, std::initializer_list<std::pair<char, Integer>> steps) {
+  auto* u = static_cast<TUpDown*>(c);
+  for (const auto& [what, value] : steps) {
+    if (what == 'n') u->SetMin(value);
+    else if (what == 'x') u->SetMax(value);
+    else u->SetPosition(value);
+  }
+}
+
+String UpDownRead(TWinControl* c) {
+  auto* u = static_cast<TUpDown*>(c);
+  return IntToStr(u->Position()) + u" in " + IntToStr(u->Min()) + u".." + IntToStr(u->Max());
 }
 
 String MemoRead(TWinControl* c) { return Joined(static_cast<TMemo*>(c)->Lines()); }
@@ -107,6 +144,48 @@ const Case kCases[] = {
        return e;
      },
      [](TWinControl* c) { c->SetText(u"second"); }, [](TWinControl* c) { return c->Text(); }, u"second"},
+    {"edit text set: unmodified",
+     [](TWinControl* p) {
+       auto* e = Made<TEdit>(p);
+       e->SetText(u"first");
+       e->SetModified(true);
+       return e;
+     },
+     [](TWinControl* c) { c->SetText(u"second"); }, EditRead, u"second unmodified"},
+    {"edit made unmodified",
+     [](TWinControl* p) {
+       auto* e = Made<TEdit>(p);
+       e->SetModified(true);
+       return e;
+     },
+     [](TWinControl* c) { static_cast<TEdit*>(c)->SetModified(false); }, EditRead, u" unmodified"},
+    {"edit selection cleared",
+     [](TWinControl* p) { return Selected<TEdit>(p, u"abcdef", 1, 3); },
+     [](TWinControl* c) { static_cast<TEdit*>(c)->ClearSelection(); }, EditRead, u"aef modified"},
+    {"read-only edit selection cleared: refused",
+     [](TWinControl* p) {
+       auto* e = Selected<TEdit>(p, u"abcdef", 1, 3);
+       e->SetReadOnly(true);
+       return e;
+     },
+     [](TWinControl* c) { static_cast<TEdit*>(c)->ClearSelection(); }, EditRead, u"abcdef unmodified"},
+    {"edit text set, then the selection cleared: none left",
+     [](TWinControl* p) { return Selected<TEdit>(p, u"abcdef", 1, 3); },
+     [](TWinControl* c) {
+       c->SetText(u"xyz");
+       static_cast<TEdit*>(c)->ClearSelection();
+     },
+     EditRead, u"xyz unmodified"},
+    {"memo selection over a line break cleared",
+     [](TWinControl* p) { return Selected<TMemo>(p, u"ab\r\ncd", 1, 4); },
+     [](TWinControl* c) { static_cast<TMemo*>(c)->ClearSelection(); }, EditRead, u"ad modified"},
+    {"up-down position, then a range that leaves it out", [](TWinControl* p) { return UpDownAt(p, 0); },
+     [](TWinControl* c) { UpDownSteps(c, {{'p', 28}, {'x', 21}}); }, UpDownRead, u"21 in 0..21"},
+    {"up-down range narrowed and widened again", [](TWinControl* p) { return UpDownAt(p, 50); },
+     [](TWinControl* c) { UpDownSteps(c, {{'n', 60}, {'n', 0}, {'x', 10}, {'x', 100}}); }, UpDownRead,
+     u"10 in 0..100"},
+    {"up-down range reversed", [](TWinControl* p) { return UpDownAt(p, 50); },
+     [](TWinControl* c) { UpDownSteps(c, {{'n', -5}, {'x', -20}}); }, UpDownRead, u"-5 in -5..-20"},
     {"memo text",
      [](TWinControl* p) {
        auto* m = Made<TMemo>(p);
@@ -201,16 +280,22 @@ const Case kCases[] = {
        t->AddTab(u"c");
        t->SetTabIndex(2);
        t->SetTabImage(2, 4);
-       t->SetTabIndex(-1);  // no tab: nothing changes
-       t->SetTabIndex(3);
+       t->SetTabIndex(3);  // refused
      },
      StripRead, u"3:a/-1,b/-1,c/4 index 2"},
-    {"tab strip: the chosen tab and one before it deleted, another chosen",
-     [](TWinControl* p) {
-       auto* t = Strip(p, {u"a", u"b", u"c", u"d"});
-       t->SetTabIndex(2);
-       return t;
+    {"tab strip: no tab chosen",
+     [](TWinControl* p) { return Strip(p, {u"a", u"b"}, 1); },
+     [](TWinControl* c) {
+       auto* t = static_cast<TTabStrip*>(c);
+       t->SetTabIndex(-1);
+       t->SetTabIndex(-2);  // refused
      },
+     StripRead, u"2:a/-1,b/-1 index -1"},
+    {"tab strip: the chosen tab deleted",
+     [](TWinControl* p) { return Strip(p, {u"a", u"b"}, 1); },
+     [](TWinControl* c) { static_cast<TTabStrip*>(c)->DeleteTab(1); }, StripRead, u"1:a/-1 index -1"},
+    {"tab strip: the chosen tab and one before it deleted, another chosen",
+     [](TWinControl* p) { return Strip(p, {u"a", u"b", u"c", u"d"}, 2); },
      [](TWinControl* c) {
        auto* t = static_cast<TTabStrip*>(c);
        t->DeleteTab(0);
@@ -410,7 +495,30 @@ TEST_F(WindowlessStateTest, AnEditsNewWindowTakesTheTextAsAnyTextSet) {
   EXPECT_EQ(n.SelStart, 0);
   EXPECT_EQ(n.SelLength, 0);
   EXPECT_FALSE(e->CanUndo());
-  EXPECT_TRUE(e->Modified());  // the control's flag, as it read without the window
+  EXPECT_FALSE(e->Modified());  // a text set is unmodified, as with the window
+}
+
+// A selection cleared without a window is told and leaves the caret and an undo step, as the
+// window's clearing does.
+TEST_F(WindowlessStateTest, ASelectionClearedWithoutAWindowIsToldAndUndone) {
+  struct TCounter {
+    Integer count = 0;
+    void Changed(TObject*) { ++count; }
+  } changes;
+  auto* e = Selected<TEdit>(panel, u"abcdef", 1, 3);
+  e->OnChange = TNotifyEvent(&changes, &TCounter::Changed);
+  e->DestroyHandle();
+  e->ClearSelection();
+  EXPECT_EQ(changes.count, 1);
+  e->ClearSelection();  // nothing selected now
+  EXPECT_EQ(changes.count, 1);
+  e->HandleNeeded();
+  EXPECT_EQ(U8(e->Text()), "aef");
+  EXPECT_EQ(e->SelStart(), 1);
+  EXPECT_EQ(e->SelLength(), 0);
+  ASSERT_TRUE(e->CanUndo());
+  e->Undo();
+  EXPECT_EQ(U8(e->Text()), "abcdef");
 }
 
 // A masked edit put out of the mask's shape by a message takes it back when code sets the same

@@ -104,7 +104,7 @@ Integer TTabStrip::TabIndex() {
 }
 
 void TTabStrip::SetTabIndex(Integer value) {
-  if (value < 0 || value >= TabCount()) return;  // as the window refuses it
+  if (value < -1 || value >= TabCount()) return;  // as the window refuses it; -1 is no tab
   if (HandleAllocated())
     SendMessage(Handle(), TCM_SETCURSEL, static_cast<WPARAM>(value), 0);
   else

@@ -38,8 +38,13 @@ void TCustomUpDown::DestroyWnd() {
   inherited::DestroyWnd();
 }
 
+// The window clamps its position into a new range; without one the kept position is clamped
+// alike, so that each order of changes ends where it would with the window.
 void TCustomUpDown::SendRange() {
-  if (HandleAllocated()) SendMessage(Handle(), UDM_SETRANGE32, static_cast<WPARAM>(fMin), fMax);
+  if (HandleAllocated())
+    SendMessage(Handle(), UDM_SETRANGE32, static_cast<WPARAM>(fMin), fMax);
+  else
+    fPosition = std::clamp(fPosition, std::min(fMin, fMax), std::max(fMin, fMax));
 }
 
 void TCustomUpDown::SetMin(Integer value) {

@@ -775,7 +775,8 @@ void TCustomEdit::CreateWnd() {
   SendMessage(h, EM_SETPASSWORDCHAR, fPasswordChar, 0);
   SendMessage(h, EM_SETREADONLY, fReadOnly, 0);
   if (!fTextHint.empty()) SendMessage(h, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(fTextHint.c_str()));
-  if (fModified) SendMessage(h, EM_SETMODIFY, 1, 0);
+  // Both ways: the window's kept state may hold another flag than the one set since.
+  SendMessage(h, EM_SETMODIFY, fModified, 0);
 }
 
 void TCustomEdit::DestroyWnd() {
@@ -886,6 +887,8 @@ void TCustomEdit::CMEnter(TMessage& msg) {
 
 void TCustomEdit::CMTextChanged(TMessage& msg) {
   VCL_INHERITED(msg);
+  // A text set is unmodified, as the window takes it.
+  if (!HandleAllocated()) fModified = false;
   // Without a window, or with a multi-line one, no EN_CHANGE comes: the change is its own.
   if (!HandleAllocated() || (GetWindowLong(Handle(), GWL_STYLE) & ES_MULTILINE)) Change();
 }
@@ -1116,6 +1119,30 @@ void TCustomEdit::EMScrollCaret(TMessage& msg) {
   RestartBlink();
 }
 
+// Without a window the selection the last one held is cleared from its kept state, as that
+// window would: while the text is the one it held (a text set since starts with none), and
+// not when read-only; the step can be undone and the edit is modified.
+void TCustomEdit::WMClear(TMessage& msg) {
+  if (HandleAllocated()) return VCL_INHERITED(msg);
+  TNativeState& n = WindowlessState();
+  if (!fHasSavedState || fReadOnly || n.Text != fText || n.SelLength <= 0 ||
+      n.SelStart + n.SelLength > static_cast<Integer>(n.Text.size()))
+    return;
+  n.UndoText = n.Text;
+  n.UndoSelStart = n.SelStart;
+  n.UndoSelLength = n.SelLength;
+  n.CanUndo = true;
+  n.UndoTyping = false;
+  n.Text.erase(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength));
+  n.SelLength = 0;
+  n.CaretAtStart = false;
+  n.GoalColumn = -1;
+  n.Modified = fModified = true;
+  fText = n.Text;
+  fTextStamp = NewTextStamp();
+  Change();
+}
+
 void TCustomEdit::WMSetFocus(TMessage& msg) {
   VCL_INHERITED(msg);
   RestartBlink();
@@ -1159,6 +1186,7 @@ void TCustomEdit::RegisterMessages() {
                                           PM_MESSAGE(CM_TEXTCHANGED, TCustomEdit::CMTextChanged),
                                           PM_MESSAGE(EM_CHARFROMPOS, TCustomEdit::EMCharFromPos),
                                           PM_MESSAGE(EM_SCROLLCARET, TCustomEdit::EMScrollCaret),
+                                          PM_MESSAGE(WM_CLEAR, TCustomEdit::WMClear),
                                           PM_MESSAGE(WM_SETFOCUS, TCustomEdit::WMSetFocus),
                                           PM_MESSAGE(WM_KILLFOCUS, TCustomEdit::WMKillFocus),
                                           PM_MESSAGE(WM_TIMER, TCustomEdit::WMTimer)});

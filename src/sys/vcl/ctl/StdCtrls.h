@@ -406,6 +406,8 @@ class TCustomEdit : public TWinControl {
   void CNCommand(TMessage& msg);
   void CMEnter(TMessage& msg);
   void CMTextChanged(TMessage& msg);
+  // Without a window: clears the selection in the kept state.
+  void WMClear(TMessage& msg);
   // The character nearest a client point, measured as PaintWindow lays the text out.
   void EMCharFromPos(TMessage& msg);
   // Keeps the caret in view (the native class asks after every change and move) and shows

@@ -180,8 +180,11 @@ void WrapParagraph(const Layout& lay, StringView text, Integer width, bool break
           while (e < text.size() && !IsWordGap(text[e])) ++e;
           return e;
         };
-        if (word > start && lay.Width(text.substr(word, endOfWord() - word)) <= width) end = word;
-        else end = breakWords ? fit : endOfWord();
+        // Blanks with no word after them are cut as any text that does not fit.
+        if (word > start && word < text.size() && lay.Width(text.substr(word, endOfWord() - word)) <= width)
+          end = word;
+        else
+          end = breakWords ? fit : endOfWord();
       }
     }
     out.push_back({start, end - start, end == fit ? fitWidth : kUnmeasured});

@@ -279,7 +279,8 @@ LRESULT TabProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return n.ItemIndex;
     case TCM_SETCURSEL:
     case TCM_SETCURFOCUS: {
-      if (!Valid(n, wParam) || FailNow()) return -1;
+      // -1 chooses no tab.
+      if ((!Valid(n, wParam) && wParam != static_cast<WPARAM>(-1)) || FailNow()) return -1;
       const Integer old = n.ItemIndex;
       n.ItemIndex = static_cast<Integer>(wParam);
       Reveal(wnd, n);
