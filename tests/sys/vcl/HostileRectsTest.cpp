@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -90,10 +91,15 @@ TEST_F(HostileRects, ScrollWindowExKeepsTheUpdateRegionInsideTheClient) {
       {kFarHigh, kFarHigh, {Rect(0, 0, kFarHigh, kFarHigh)}, kFarHigh, kFarLow, 0, none},
       {kFarHigh, kFarHigh, {Rect(0, 0, 10, 10)}, kFarHigh, kFarHigh, SW_INVALIDATE, Rect(0, 0, kFarHigh, kFarHigh)},
   };
+  // One window of each size (a surface as large as a window may have is slow to make).
+  std::map<std::pair<Integer, Integer>, HWND> windows;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.dx << "," << c.dy << " flags " << c.flags);
-    HWND wnd = MakeLogWindow(u"scrolled", 0, WS_POPUP | WS_VISIBLE);
-    SetWindowPos(wnd, 0, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND& wnd = windows[{c.width, c.height}];
+    if (!wnd) {
+      wnd = MakeLogWindow(u"scrolled", 0, WS_POPUP | WS_VISIBLE);
+      SetWindowPos(wnd, 0, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ValidateRect(wnd, nullptr);
     for (const TRect& r : c.invalid) InvalidateRect(wnd, &r, false);
     for (int i = 0; i < 2; ++i) ScrollWindowEx(wnd, c.dx, c.dy, nullptr, nullptr, nullptr, nullptr, c.flags);
@@ -108,8 +114,8 @@ TEST_F(HostileRects, ScrollWindowExKeepsTheUpdateRegionInsideTheClient) {
     EXPECT_EQ(box, c.want);
     EXPECT_EQ(IntersectRect(box, client), box);
     DeleteObject(rgn);
-    DestroyWindow(wnd);
   }
+  for (auto& [size, wnd] : windows) DestroyWindow(wnd);
 }
 
 // A negative width or height is 0 wherever a window is placed; the frame paints at every size.
@@ -122,7 +128,7 @@ TEST_F(HostileRects, ANegativeSizeIsNoneAndTheFramePaintsAtEverySize) {
     Integer width, height, wantWidth, wantHeight;
   };
   // INT_MIN is CW_USEDEFAULT to an overlapped window made so: the default size.
-  const Size sizes[] = {{-100, -100, 0, 0}, {-1, 50, 0, 50}, {70, kFarLow + 1, 70, 0}, {kFarLow, kFarLow, 0, 0}};
+  const Size sizes[] = {{-100, -100, 0, 0}, {-1, 50, 0, 50}, {70, kFarLow + 1, 70, 0}, {kFarLow, kFarLow, 0, 0}, {0, 0, 0, 0}};
   TRect work;
   for (const TMonitorInfo& m : GuiBackend().Monitors())
     if (m.Primary) work = m.WorkArea;

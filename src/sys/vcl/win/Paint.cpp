@@ -924,27 +924,30 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
     TPoint origin;
     TWndRec* top = TopOf(r, nullptr);
     PaintRegionPtr vis = VisibleRegion(r, true, &origin);
-    if (top && !dst.IsEmpty()) {
-      // Pixels move inside what shows of the window.
-      cairo_surface_t* s = EnsureSurface(top);
-      cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
-                                                                 cairo_image_surface_get_height(s));
+    cairo_surface_t* s = top && !dst.IsEmpty() ? EnsureSurface(top) : nullptr;
+    TRect d = dst;
+    d.Offset(origin.X, origin.Y);
+    PaintRegionPtr area = MakeRegion(d);
+    cairo_region_intersect(area.get(), vis.get());
+    // Pixels move inside what shows of the window: only those that land there are copied first
+    // (not the whole surface, which a large window's is).
+    TRect from = Extents(area.get());
+    from.Offset(-Int64{dx}, -Int64{dy});
+    if (s) from = IntersectRect(from, Rect(0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)));
+    if (s && !cairo_region_is_empty(area.get()) && !from.IsEmpty()) {
+      cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, from.Width(), from.Height());
       cairo_t* cc = cairo_create(copy);
-      cairo_set_source_surface(cc, s, 0, 0);
+      cairo_set_source_surface(cc, s, -from.Left, -from.Top);
       cairo_paint(cc);
       cairo_destroy(cc);
       cairo_t* cr = cairo_create(s);
-      TRect d = dst;
-      d.Offset(origin.X, origin.Y);
-      PaintRegionPtr area = MakeRegion(d);
-      cairo_region_intersect(area.get(), vis.get());
       for (Integer i = 0, n = cairo_region_num_rectangles(area.get()); i < n; ++i) {
         cairo_rectangle_int_t rr;
         cairo_region_get_rectangle(area.get(), i, &rr);
         cairo_rectangle(cr, rr.x, rr.y, rr.width, rr.height);
       }
       cairo_clip(cr);
-      cairo_set_source_surface(cr, copy, dx, dy);
+      cairo_set_source_surface(cr, copy, static_cast<double>(from.Left) + dx, static_cast<double>(from.Top) + dy);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_paint(cr);
       cairo_destroy(cr);
