@@ -131,6 +131,7 @@ TEST_F(X11SizeHints, SizesBeyondXsRangeAreBoundedAndTheLayerReadsThem) {
   TForm* f = ShowMapped(u"Wide");
   f->SetBounds(0, 0, 100000, 40000);
   EXPECT_TRUE(agree(f->Handle(), kSide, kSide));
+  EXPECT_EQ(f->Width(), kSide);  // the form reads it too
   f->SetBounds(0, 0, 70000, 500);
   EXPECT_TRUE(agree(f->Handle(), kSide, 500));
   f->SetBounds(0, 0, 400, 300);
