@@ -41,3 +41,25 @@ fuzz_report() {
   fi
   echo "full log: $log"
 }
+
+# fuzz_figures <log>: a run's closing figures: libFuzzer's DONE line, or in fork mode (-fork=N)
+# the last of the parent's progress lines (runs, coverage, corpus, oom/timeout/crash counts, time).
+fuzz_figures() {
+  grep -E '^#[0-9]+[[:space:]]+DONE|^#[0-9]+: cov: ' "$1" | tail -n 1 || true
+}
+
+# fuzz_artifacts <dir> <crashes|slow> [newer-than file]: what libFuzzer left in <dir>: inputs
+# that crashed, leaked, timed out or ran out of memory, or slow units (slower than
+# -report_slow_units, not failures; kept to look at, not for the corpus).
+fuzz_artifacts() {
+  local dir="$1" kind="$2" newer="${3:-}" p f
+  local -a prefixes=(crash- leak- timeout- oom-)
+  [ "$kind" = slow ] && prefixes=(slow-unit-)
+  for p in "${prefixes[@]}"; do
+    for f in "$dir/$p"*; do
+      [ -f "$f" ] || continue
+      [ -n "$newer" ] && ! [ "$f" -nt "$newer" ] && continue
+      echo "$f"
+    done
+  done
+}

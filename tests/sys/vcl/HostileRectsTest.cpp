@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,14 @@ namespace {
 
 constexpr Integer kFarLow = std::numeric_limits<Integer>::min(), kFarHigh = std::numeric_limits<Integer>::max();
 
-class HostileRects : public GuiFixture {};
+class HostileRects : public GuiFixture {
+ protected:
+  // The log window class, registered by its first window, for windows made here by hand.
+  void SetUp() override {
+    GuiFixture::SetUp();
+    DestroyWindow(MakeLogWindow(u"first", 0, WS_POPUP));
+  }
+};
 
 TEST_F(HostileRects, NcCalcSizeOfAFarRectangleStaysInsideIt) {
   HWND top = MakeLogWindow(u"top", 0, WS_POPUP | WS_VISIBLE);
@@ -56,6 +64,131 @@ TEST_F(HostileRects, AnInvalidatedRectangleAcrossAllOfIntegerCoversTheClient) {
     EXPECT_EQ(update, IntersectRect(client, huge));
   }
   DestroyWindow(top);
+}
+
+// The waiting update region moves with a scroll as far as it stays in the client area: what
+// leaves it is gone, and nothing wraps however far the window and the scroll reach.
+TEST_F(HostileRects, ScrollWindowExKeepsTheUpdateRegionInsideTheClient) {
+  struct Case {
+    Integer width, height;
+    std::vector<TRect> invalid;
+    Integer dx, dy;  // scrolled by this twice
+    UINT flags;
+    TRect want;  // the update rectangle then (empty: nothing left to paint)
+  };
+  const TRect none{};
+  const Case cases[] = {
+      {500, 400, {Rect(0, 0, 500, 400)}, -1, 1, 0, Rect(0, 2, 498, 400)},
+      {500, 400, {Rect(0, 0, 500, 400)}, -1, 1, SW_INVALIDATE, Rect(0, 0, 500, 400)},
+      {500, 400, {Rect(10, 10, 60, 60)}, -1, 1, 0, Rect(8, 12, 58, 62)},
+      {500, 400, {Rect(490, 0, 500, 10)}, 8, -8, 0, none},
+      {500, 400, {Rect(490, 0, 500, 10)}, 8, -8, SW_INVALIDATE, Rect(0, 0, 500, 400)},
+      // Integer's size: one rectangle stays inside, the other would wrap past Integer's end.
+      {kFarHigh, kFarHigh, {Rect(70000, 0, 80000, 10), Rect(kFarHigh - 100, kFarHigh - 100, kFarHigh, kFarHigh)},
+       -32767, 32767, 0, Rect(70000 - 65534, 65534, 80000 - 65534, 65544)},
+      {kFarHigh, kFarHigh, {Rect(70000, 0, 80000, 10), Rect(kFarHigh - 100, kFarHigh - 100, kFarHigh, kFarHigh)},
+       -32767, 32767, SW_INVALIDATE, Rect(0, 0, kFarHigh, kFarHigh)},
+      {kFarHigh, kFarHigh, {Rect(0, 0, kFarHigh, kFarHigh)}, kFarHigh, kFarLow, 0, none},
+      {kFarHigh, kFarHigh, {Rect(0, 0, 10, 10)}, kFarHigh, kFarHigh, SW_INVALIDATE, Rect(0, 0, kFarHigh, kFarHigh)},
+  };
+  // One window of each size (a surface as large as a window may have is slow to make).
+  std::map<std::pair<Integer, Integer>, HWND> windows;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.dx << "," << c.dy << " flags " << c.flags);
+    HWND& wnd = windows[{c.width, c.height}];
+    if (!wnd) {
+      wnd = MakeLogWindow(u"scrolled", 0, WS_POPUP | WS_VISIBLE);
+      SetWindowPos(wnd, 0, 0, 0, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    ValidateRect(wnd, nullptr);
+    for (const TRect& r : c.invalid) InvalidateRect(wnd, &r, false);
+    for (int i = 0; i < 2; ++i) ScrollWindowEx(wnd, c.dx, c.dy, nullptr, nullptr, nullptr, nullptr, c.flags);
+    TRect update, client;
+    GetClientRect(wnd, &client);
+    EXPECT_EQ(GetUpdateRect(wnd, &update, false), !c.want.IsEmpty());
+    EXPECT_EQ(update, c.want);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(wnd, rgn, false) == NULLREGION, c.want.IsEmpty());
+    TRect box;
+    GetRgnBox(rgn, &box);
+    EXPECT_EQ(box, c.want);
+    EXPECT_EQ(IntersectRect(box, client), box);
+    DeleteObject(rgn);
+  }
+  for (auto& [size, wnd] : windows) DestroyWindow(wnd);
+}
+
+// A negative width or height is 0 wherever a window is placed; the frame paints at every size.
+// (No window text: the caption's text starts the font library's thread, not this test's concern.)
+TEST_F(HostileRects, ANegativeSizeIsNoneAndTheFramePaintsAtEverySize) {
+  const Cardinal styles[] = {WS_POPUP | WS_VISIBLE, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+                             WS_OVERLAPPED | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+                             WS_POPUP | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL};
+  struct Size {
+    Integer width, height, wantWidth, wantHeight;
+  };
+  // INT_MIN is CW_USEDEFAULT to an overlapped window made so: the default size.
+  const Size sizes[] = {{-100, -100, 0, 0}, {-1, 50, 0, 50}, {70, kFarLow + 1, 70, 0}, {kFarLow, kFarLow, 0, 0}, {0, 0, 0, 0}};
+  TRect work;
+  for (const TMonitorInfo& m : GuiBackend().Monitors())
+    if (m.Primary) work = m.WorkArea;
+  enum How { kCreated, kMoved, kPositioned };
+  for (Cardinal style : styles)
+    for (const Size& z : sizes)
+      for (How how : {kCreated, kMoved, kPositioned}) {
+        SCOPED_TRACE(testing::Message() << "style " << std::hex << style << std::dec << ", " << z.width << "x" << z.height
+                                        << ", way " << how);
+        const bool created = how == kCreated;
+        HWND wnd = CreateWindowEx(0, u"LogWnd", u"", style, 10, 10, created ? z.width : 30, created ? z.height : 30,
+                                  0, 0, nullptr);
+        ASSERT_NE(wnd, 0u);
+        if (how == kMoved) MoveWindow(wnd, 10, 10, z.width, z.height, true);
+        if (how == kPositioned) SetWindowPos(wnd, 0, 10, 10, z.width, z.height, SWP_NOZORDER | SWP_NOACTIVATE);
+        TRect r, client;
+        GetWindowRect(wnd, &r);
+        const bool defaultSize = created && z.width == CW_USEDEFAULT && !(style & WS_POPUP);
+        EXPECT_EQ(r, defaultSize ? Bounds(10, 10, work.Width() / 4 * 3, work.Height() / 4 * 3)
+                                 : Bounds(10, 10, z.wantWidth, z.wantHeight));
+        GetClientRect(wnd, &client);
+        EXPECT_GE(client.Width(), 0);
+        EXPECT_GE(client.Height(), 0);
+        RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        SendMessage(wnd, WM_NCPAINT, 1, 0);
+        PumpUntilIdle();
+        DestroyWindow(wnd);
+      }
+}
+
+// CW_USEDEFAULT gives an overlapped window the default place (y unread) and size (height
+// unread): the primary work area's top left and three quarters of it. Other windows take it
+// as the place it is.
+TEST_F(HostileRects, CwUseDefaultPlacesOverlappedWindowsOnly) {
+  TRect work;
+  for (const TMonitorInfo& m : GuiBackend().Monitors())
+    if (m.Primary) work = m.WorkArea;
+  ASSERT_FALSE(work.IsEmpty());
+  const TRect def = Bounds(work.Left, work.Top, work.Width() / 4 * 3, work.Height() / 4 * 3);
+  struct Case {
+    Cardinal style;
+    Integer x, y, width, height;
+    TRect want;
+  };
+  const Case cases[] = {
+      {WS_OVERLAPPED | WS_CAPTION, CW_USEDEFAULT, 77, CW_USEDEFAULT, -5, def},
+      {WS_OVERLAPPED, CW_USEDEFAULT, 77, 200, 100, Bounds(def.Left, def.Top, 200, 100)},
+      {WS_OVERLAPPED | WS_CAPTION, 40, 50, CW_USEDEFAULT, 9, Bounds(40, 50, def.Width(), def.Height())},
+      {WS_POPUP | WS_CAPTION, CW_USEDEFAULT, 50, CW_USEDEFAULT, 9, Bounds(CW_USEDEFAULT, 50, 0, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << std::hex << c.style << std::dec << " at " << c.x << "," << c.y);
+    HWND wnd = CreateWindowEx(0, u"LogWnd", u"", c.style | WS_VISIBLE, c.x, c.y, c.width, c.height, 0, 0, nullptr);
+    ASSERT_NE(wnd, 0u);
+    TRect r;
+    GetWindowRect(wnd, &r);
+    EXPECT_EQ(r, c.want);
+    RedrawWindow(wnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    DestroyWindow(wnd);
+  }
 }
 
 }  // namespace

@@ -428,6 +428,19 @@ TEST_F(PaintTest, ScrollWindowExMovesPixelsAndInvalidatesWhatItUncovers) {
   // The blue square moved down with the rest.
   HDC dc = GetDC(h);
   EXPECT_EQ(GetPixel(dc, 2, 22), RGB(0, 0, 255));
+  // Across and up: each pixel lands where it should; what nothing moved onto keeps its own.
+  // (The blue square's top left, with g1's red over its lower right from (5, 5), lies at (0, 20).)
+  ScrollWindowEx(h, 7, -4, nullptr, nullptr, nullptr, nullptr, 0);
+  const struct {
+    Integer x, y;
+    TColor want;
+  } pixels[] = {{7, 16, RGB(0, 0, 255)}, {11, 25, RGB(0, 0, 255)}, {16, 20, RGB(0, 0, 255)},
+                {16, 21, RGB(255, 0, 0)}, {6, 16, RGB(255, 0, 0)},  {17, 16, RGB(255, 255, 255)}};
+  for (const auto& p : pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.want) << p.x << "," << p.y;
+  // As far as Integer reaches: nothing lands inside, and nothing moves.
+  ScrollWindowEx(h, std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min(), nullptr, nullptr,
+                 nullptr, nullptr, 0);
+  for (const auto& p : pixels) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.want) << p.x << "," << p.y;
   ReleaseDC(h, dc);
 }
 

@@ -109,4 +109,57 @@ TEST_F(X11SizeHints, UnderAWindowManagerSizingStopsAtTheScreensSizeAndFrame) {
   FreeObj(f);
 }
 
+// X holds a size as 16 bits and a place as signed 16 bits: a form and bare pop-ups sized or
+// placed beyond are bounded at the layer's largest side (32767) and X's places, never wrapped,
+// and the layer reads what X has: its window rectangle and the X window agree.
+TEST_F(X11SizeHints, SizesBeyondXsRangeAreBoundedAndTheLayerReadsThem) {
+  PM_UNDER_WINDOW_MANAGER();
+  constexpr Integer kSide = 0x7FFF;
+  // The layer's rectangle and the X window's, once they agree on the size wanted.
+  auto agree = [&](HWND wnd, Integer width, Integer height) {
+    TRect layer, x;
+    const bool ok = PumpUntil([&] {
+      GetWindowRect(wnd, &layer);
+      x = PlaceOf(*peer, X11WindowOf(GuiBackend(), wnd));
+      return layer == x && x.Width() == width && x.Height() == height;
+    });
+    return ok ? testing::AssertionSuccess()
+              : testing::AssertionFailure() << "layer " << layer.Left << "," << layer.Top << " " << layer.Width() << "x"
+                                            << layer.Height() << ", X " << x.Left << "," << x.Top << " " << x.Width()
+                                            << "x" << x.Height();
+  };
+  TForm* f = ShowMapped(u"Wide");
+  f->SetBounds(0, 0, 100000, 40000);
+  EXPECT_TRUE(agree(f->Handle(), kSide, kSide));
+  EXPECT_EQ(f->Width(), kSide);  // the form reads it too
+  f->SetBounds(0, 0, 70000, 500);
+  EXPECT_TRUE(agree(f->Handle(), kSide, 500));
+  f->SetBounds(0, 0, 400, 300);
+  EXPECT_TRUE(agree(f->Handle(), 400, 300));
+  FreeObj(f);
+
+  // A bare pop-up (a borderless form to the manager) and a drop-down (override-redirect), made
+  // beyond X's range and sized and placed there after.
+  RegisterWindowClass(WNDCLASS{CS_SAVEBITS, &DefWindowProc, u"TX11FarDropDown"});
+  for (const char16_t* cls : {u"STATIC", u"TX11FarDropDown"}) {
+    SCOPED_TRACE(testing::Message() << "class " << StringToUTF8(cls));
+    HWND wnd = CreateWindowEx(0, cls, u"", WS_POPUP | WS_VISIBLE, 10, 10, 100000, 70000, 0, 0, nullptr);
+    ASSERT_TRUE(wnd);
+    EXPECT_TRUE(agree(wnd, kSide, kSide));
+    SetWindowPos(wnd, 0, 20, 20, 65536 + 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(agree(wnd, kSide, 200));
+    SetWindowPos(wnd, 0, 20, 20, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(agree(wnd, 300, 200));
+    DestroyWindow(wnd);
+  }
+  // Placed beyond signed 16 bits, an override-redirect window stops at X's last place.
+  HWND drop = CreateWindowEx(0, u"TX11FarDropDown", u"", WS_POPUP | WS_VISIBLE, 100000, -100000, 50, 40, 0, 0, nullptr);
+  ASSERT_TRUE(drop);
+  EXPECT_TRUE(agree(drop, 50, 40));
+  TRect r;
+  GetWindowRect(drop, &r);
+  EXPECT_EQ(r, Bounds(0x7FFF, -0x8000, 50, 40));
+  DestroyWindow(drop);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // The framework's headers first: Xlib's macros (KeyPress, None) come after them.
 #include "sys/os/Clock.h"
 #include "sys/system/Exceptions.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Input.h"
@@ -34,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 bool X11IsModalForm(HWND wnd);
@@ -337,7 +339,7 @@ class TX11Backend final : public IGuiBackend {
   }
   Cardinal DoubleClickTime() override { return fDoubleClick; }
 
-  void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& b, HWND owner, Cardinal flags) override {
+  void CreateNativeWindow(HWND wnd, TNativeWindowKind kind, const TRect& asked, HWND owner, Cardinal flags) override {
     TPipeGuard guard;
     CheckAlive();
     TXWindow w;
@@ -346,7 +348,9 @@ class TX11Backend final : public IGuiBackend {
     // menus, hints) are override-redirect and never take the focus.
     bool captioned = (flags & WS_CAPTION) == WS_CAPTION;
     w.OverrideRedirect = kind == TNativeWindowKind::Hint || (kind == TNativeWindowKind::Popup && !captioned);
-    w.Bounds = b;
+    w.Bounds = FitX(asked);
+    const TRect& b = w.Bounds;
+    if (b != asked) fRefit.push_back(wnd);
     XSetWindowAttributes a{};
     a.override_redirect = w.OverrideRedirect;
     a.event_mask = kEventMask;
@@ -381,10 +385,13 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
-  void SetBounds(HWND wnd, const TRect& b) override {
+  void SetBounds(HWND wnd, const TRect& asked) override {
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
-    if (!w || b == w->Bounds) return;
+    if (!w || asked == w->Bounds) return;
+    const TRect b = FitX(asked);
+    if (b != asked) fRefit.push_back(wnd);
+    if (b == w->Bounds) return;
     w->Bounds = b;
     // A fixed size first, or the window manager would refuse the new one.
     if (!w->OverrideRedirect && (!(w = SetSizeHints(wnd)) || w->Bounds != b)) return;
@@ -689,6 +696,13 @@ class TX11Backend final : public IGuiBackend {
     if (fLost.load()) return false;
     DropStalledTransfers();
     bool any = false;
+    // The bounds X holds of a window the layer placed or sized beyond X's range, first: the
+    // window manager's answers after them are newer.
+    for (HWND wnd : std::exchange(fRefit, {}))
+      if (TXWindow* w = Find(wnd); w && fSink) {
+        any = true;
+        fSink->ConfigureEvent(wnd, w->Bounds);
+      }
     // XPending reads the connection; a broken one marks the backend lost on the way.
     while (!fLost.load() && XPending(fDpy) > 0) {
       XEvent e;
@@ -863,7 +877,15 @@ class TX11Backend final : public IGuiBackend {
     return out;
   }
 
-  static unsigned int Dim(Integer v) { return static_cast<unsigned int>(std::max<Integer>(v, 1)); }
+  static unsigned int Dim(Integer v) { return static_cast<unsigned int>(std::clamp<Integer>(v, 1, kMaxWindowSide)); }
+  // What X can hold of the layer's bounds: a place within INT16, a size within CARD16, here at
+  // most kMaxWindowSide as the layer's surfaces and track sizes (0 stays 0: the window has no
+  // pixels, X one). Beyond that a window is bounded, never wrapped; the layer is told (`fRefit`).
+  static TRect FitX(const TRect& b) {
+    const auto place = [](Integer v) { return std::clamp<Integer>(v, -0x8000, 0x7FFF); };
+    return Bounds(place(b.Left), place(b.Top), std::clamp(b.Width(), 0, kMaxWindowSide),
+                  std::clamp(b.Height(), 0, kMaxWindowSide));
+  }
 
   void CheckAlive() {
     if (fLost.load()) throw EInvalidOperation(u"The connection to the X display is lost");
@@ -1442,6 +1464,7 @@ class TX11Backend final : public IGuiBackend {
   std::map<Window, HWND> fByX;
   std::map<unsigned int, Cursor> fCursors;
   HWND fGrab = 0;
+  std::vector<HWND> fRefit;  // windows whose bounds X holds otherwise than the layer asked
   HWND fActive = 0;  // the form holding the X focus
   UInt64 fShowSeq = 0;
   String fClipboard;

@@ -64,6 +64,21 @@ MINMAXINFO GetWindowTrackSizes(HWND wnd) {
   return info;
 }
 
+// The platform's defaults for an overlapped window: the primary monitor's work area's top left
+// and three quarters of its size. Other windows take CW_USEDEFAULT as the place it names, and
+// no window has a negative size.
+TRect pm_win::CreationBounds(Cardinal style, HWND parent, Integer x, Integer y, Integer width, Integer height) {
+  const bool overlapped = !(style & (WS_POPUP | WS_CHILD)) && parent != HWND_MESSAGE;
+  if (overlapped && (x == CW_USEDEFAULT || width == CW_USEDEFAULT)) {
+    TRect work;
+    for (const TMonitorInfo& m : GuiBackend().Monitors())
+      if (m.Primary || work.IsEmpty()) work = m.WorkArea.IsEmpty() ? m.Bounds : m.WorkArea;
+    if (x == CW_USEDEFAULT) x = work.Left, y = work.Top;
+    if (width == CW_USEDEFAULT) width = work.Width() / 4 * 3, height = work.Height() / 4 * 3;
+  }
+  return Bounds(x, y, std::max(width, 0), std::max(height, 0));
+}
+
 namespace {
 
 // One edge follows the pointer within the limits; the opposite one stays.

@@ -238,6 +238,24 @@ void MarkDirty(TWndRec* r) {
   State().Dirty.insert(r->Handle);
 }
 
+// Nothing waits for WM_PAINT any more (the frame may still).
+void ClearUpdate(TWndRec* r) {
+  if (r->Update) cairo_region_destroy(r->Update);
+  r->Update = nullptr;
+  r->NeedsPaint = false;
+  r->EraseBackground = false;
+  if (!r->NcPaint) State().Dirty.erase(r->Handle);
+}
+
+// The waiting update region kept within the client area (`client`, in client coordinates):
+// a window whose whole update region lay outside has nothing left to paint.
+void CutUpdate(TWndRec* r, const TRect& client) {
+  if (!r->Update || cairo_region_is_empty(r->Update)) return;
+  const cairo_rectangle_int_t c = CairoRect(client);
+  cairo_region_intersect_rectangle(r->Update, &c);
+  if (cairo_region_is_empty(r->Update)) ClearUpdate(r);
+}
+
 void InvalidateLocked(TWndRec* r, const cairo_region_t* area, bool erase, bool children) {
   // Hidden windows (or under a hidden parent, or with redraw off) collect nothing: showing
   // them paints them whole.
@@ -387,7 +405,7 @@ TCaption CaptionOf(Cardinal style, Cardinal ex, const TRect& window, const TRect
   if ((style & WS_CAPTION) != WS_CAPTION) return c;
   bool tool = ex & WS_EX_TOOLWINDOW;
   Integer f = FrameWidthOf(style), h = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
-  c.Bar = Rect(f, f, window.Right - f, std::max(f, std::min(f + h, client.Top)));
+  c.Bar = Rect(f, f, SatSub(window.Right, f), std::max(f, std::min(f + h, client.Top)));
   if (!(style & WS_SYSMENU)) return c;
   auto add = [&](Integer n, LRESULT hit, bool enabled) {
     TRect r = CaptionButtonRect(c.Bar, n);
@@ -548,6 +566,7 @@ bool RecalcClientArea(HWND wnd) {
   if (!r->ClientKnown || !(c == r->Client)) LayoutChangedLocked();
   r->Client = c;
   r->ClientKnown = true;
+  if (changed) CutUpdate(r, Rect(0, 0, c.Width(), c.Height()));
   return changed;
 }
 
@@ -668,11 +687,7 @@ bool ValidateRect(HWND wnd, const TRect* rect) {
     cairo_region_subtract(r->Update, MakeRegion(*rect).get());
     if (!cairo_region_is_empty(r->Update)) return true;
   }
-  if (r->Update) cairo_region_destroy(r->Update);
-  r->Update = nullptr;
-  r->NeedsPaint = false;
-  r->EraseBackground = false;
-  if (!r->NcPaint) s.Dirty.erase(wnd);
+  ClearUpdate(r);
   return true;
 }
 
@@ -909,27 +924,30 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
     TPoint origin;
     TWndRec* top = TopOf(r, nullptr);
     PaintRegionPtr vis = VisibleRegion(r, true, &origin);
-    if (top && !dst.IsEmpty()) {
-      // Pixels move inside what shows of the window.
-      cairo_surface_t* s = EnsureSurface(top);
-      cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s),
-                                                                 cairo_image_surface_get_height(s));
+    cairo_surface_t* s = top && !dst.IsEmpty() ? EnsureSurface(top) : nullptr;
+    TRect d = dst;
+    d.Offset(origin.X, origin.Y);
+    PaintRegionPtr area = MakeRegion(d);
+    cairo_region_intersect(area.get(), vis.get());
+    // Pixels move inside what shows of the window: only those that land there are copied first
+    // (not the whole surface, which a large window's is).
+    TRect from = Extents(area.get());
+    from.Offset(-Int64{dx}, -Int64{dy});
+    if (s) from = IntersectRect(from, Rect(0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)));
+    if (s && !cairo_region_is_empty(area.get()) && !from.IsEmpty()) {
+      cairo_surface_t* copy = cairo_surface_create_similar_image(s, CAIRO_FORMAT_ARGB32, from.Width(), from.Height());
       cairo_t* cc = cairo_create(copy);
-      cairo_set_source_surface(cc, s, 0, 0);
+      cairo_set_source_surface(cc, s, -from.Left, -from.Top);
       cairo_paint(cc);
       cairo_destroy(cc);
       cairo_t* cr = cairo_create(s);
-      TRect d = dst;
-      d.Offset(origin.X, origin.Y);
-      PaintRegionPtr area = MakeRegion(d);
-      cairo_region_intersect(area.get(), vis.get());
       for (Integer i = 0, n = cairo_region_num_rectangles(area.get()); i < n; ++i) {
         cairo_rectangle_int_t rr;
         cairo_region_get_rectangle(area.get(), i, &rr);
         cairo_rectangle(cr, rr.x, rr.y, rr.width, rr.height);
       }
       cairo_clip(cr);
-      cairo_set_source_surface(cr, copy, dx, dy);
+      cairo_set_source_surface(cr, copy, static_cast<double>(from.Left) + dx, static_cast<double>(from.Top) + dy);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_paint(cr);
       cairo_destroy(cr);
@@ -939,8 +957,12 @@ Integer ScrollWindowEx(HWND wnd, Integer dx, Integer dy, const TRect* scroll, co
     PaintRegionPtr uncovered = MakeRegion(IntersectRect(src, bound));
     cairo_region_subtract(uncovered.get(), MakeRegion(dst).get());
     exposed = Extents(uncovered.get());
-    // What waited for paint moves along.
-    if (r->Update && !scroll) cairo_region_translate(r->Update, dx, dy);
+    // What waited for paint moves along, as far as it stays in the client area: only the part
+    // that lands inside is kept, so the move can neither leave the client nor wrap.
+    if (r->Update && !scroll) {
+      CutUpdate(r, Rect(SatSub(client.Left, dx), SatSub(client.Top, dy), SatSub(client.Right, dx), SatSub(client.Bottom, dy)));
+      if (r->Update) cairo_region_translate(r->Update, dx, dy);
+    }
     if (flags & SW_INVALIDATE) InvalidateLocked(r, uncovered.get(), (flags & SW_ERASE) != 0, true);
     if (flags & SW_SCROLLCHILDREN)
       for (HWND h : r->Children)
@@ -1308,7 +1330,7 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
           // The band down to the client area (a menu bar there paints over its share).
           HBRUSH band = CreateSolidBrush(GetSysColor(2));
           Integer f = FrameWidthOf(style);
-          FillRect(dc, Rect(f, f, window.Right - f, client.Top), band);
+          FillRect(dc, Rect(f, f, SatSub(window.Right, f), client.Top), band);
           DeleteObject(band);
           DrawCaption(dc, CaptionOf(style, ex, window, client), text, style, active);
         }

@@ -131,6 +131,10 @@ String GetClassName(HWND wnd);
 // --- Windows ---
 // Raises EInvalidOperation off the main thread (unless parent is HWND_MESSAGE); answers 0
 // for an unknown class or parent, or when WM_NCCREATE/WM_CREATE refuse.
+// An overlapped window (neither WS_POPUP nor WS_CHILD) given CW_USEDEFAULT as x takes a
+// default place (y is not read), as width a default size (height is not read); a negative
+// width or height, here and in SetWindowPos and MoveWindow, is 0.
+constexpr Integer CW_USEDEFAULT = static_cast<Integer>(0x80000000u);
 HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& windowName, Cardinal style,
                     Integer x, Integer y, Integer width, Integer height, HWND parent, NativeInt menu, void* param);
 bool DestroyWindow(HWND wnd);

@@ -227,6 +227,8 @@ void InvalidateFrame(HWND wnd);                                             // n
 // The caption drag (MoveWindow.cpp); no lock held.
 LRESULT DefMoveCommand(HWND wnd, WPARAM wParam, LPARAM lParam);
 void EndMoveOf(HWND wnd);
+// Where a new window lies (MoveWindow.cpp; no lock held): CW_USEDEFAULT and negative sizes resolved.
+TRect CreationBounds(Cardinal style, HWND parent, Integer x, Integer y, Integer width, Integer height);
 inline void TableChanged() { State().Generation.fetch_add(1, std::memory_order_acq_rel); }
 inline void LayoutChangedLocked() { ++State().Layout; }
 

@@ -136,6 +136,8 @@ String GetClassName(HWND wnd) {
 HWND CreateWindowEx(Cardinal exStyle, const String& className, const String& windowName, Cardinal style,
                     Integer x, Integer y, Integer width, Integer height, HWND parent, NativeInt menu, void* param) {
   if (parent != HWND_MESSAGE) CheckWindowThread();
+  const TRect place = CreationBounds(style, parent, x, y, width, height);
+  x = place.Left, y = place.Top, width = place.Width(), height = place.Height();
   auto& s = State();
   HWND wnd;
   Cardinal classStyle = 0;
@@ -682,7 +684,7 @@ bool SetWindowPos(HWND wnd, HWND insertAfter, Integer x, Integer y, Integer cx, 
     wasVisible = r->Style & WS_VISIBLE;
     LayoutChangedLocked();
     if (!(pos.flags & SWP_NOMOVE)) r->Rect = Bounds(pos.x, pos.y, old.Width(), old.Height());
-    if (!(pos.flags & SWP_NOSIZE)) r->Rect = Bounds(r->Rect.Left, r->Rect.Top, pos.cx, pos.cy);
+    if (!(pos.flags & SWP_NOSIZE)) r->Rect = Bounds(r->Rect.Left, r->Rect.Top, std::max(pos.cx, 0), std::max(pos.cy, 0));
     if (r->Rect.Left == old.Left && r->Rect.Top == old.Top) pos.flags |= SWP_NOMOVE;
     if (r->Rect.Width() == old.Width() && r->Rect.Height() == old.Height()) pos.flags |= SWP_NOSIZE;
     if (pos.flags & SWP_SHOWWINDOW) r->Style |= WS_VISIBLE;
