@@ -776,6 +776,7 @@ void TCustomEdit::CreateWnd() {
   SendMessage(h, EM_SETREADONLY, fReadOnly, 0);
   if (!fTextHint.empty()) SendMessage(h, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(fTextHint.c_str()));
   if (fModified) SendMessage(h, EM_SETMODIFY, 1, 0);
+  SyncEditScrollBars(h);  // the bars of a new window follow the lines it took back
 }
 
 void TCustomEdit::DestroyWnd() {
@@ -1589,6 +1590,7 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
     SetNativeState(Handle(), n);
     Invalidate();
   }
+  SyncEditScrollBars(Handle());
   RestartBlink();
 }
 
@@ -1735,7 +1737,8 @@ void TCustomMemo::RegisterMessages() {
                                           PM_MESSAGE(EM_LINEINDEX, TCustomMemo::EMLineMessage),
                                           PM_MESSAGE(EM_LINEFROMCHAR, TCustomMemo::EMLineMessage),
                                           PM_MESSAGE(EM_LINELENGTH, TCustomMemo::EMLineMessage),
-                                          PM_MESSAGE(EM_MOVEBYLINES, TCustomMemo::EMMoveByLines)});
+                                          PM_MESSAGE(EM_MOVEBYLINES, TCustomMemo::EMMoveByLines),
+                                          PM_MESSAGE(EM_SCROLLMETRICS, TCustomMemo::EMScrollMetrics)});
 }
 
 // --- The unit ---

@@ -604,14 +604,9 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           top = l.LastTop();
           break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          // The high word holds 16 bits of the place; the bar's own record holds all of it.
-          top = static_cast<Integer>((wParam >> 16) & 0xFFFF);
-          SCROLLINFO si;
-          si.fMask = SIF_TRACKPOS;
-          if (GetScrollInfo(wnd, SB_VERT, &si) && (si.nTrackPos & 0xFFFF) == top) top = si.nTrackPos;
+        case SB_THUMBPOSITION:
+          top = ScrollThumbPlace(wnd, SB_VERT, wParam);
           break;
-        }
         case SB_ENDSCROLL:
           StopBarRepeat(wnd);
           return 0;
@@ -634,13 +629,7 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SB_LEFT: pos = 0; break;
         case SB_RIGHT: pos = n.HorzExtent; break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          pos = static_cast<Integer>((wParam >> 16) & 0xFFFF);
-          SCROLLINFO si;
-          si.fMask = SIF_TRACKPOS;
-          if (GetScrollInfo(wnd, SB_HORZ, &si) && (si.nTrackPos & 0xFFFF) == pos) pos = si.nTrackPos;
-          break;
-        }
+        case SB_THUMBPOSITION: pos = ScrollThumbPlace(wnd, SB_HORZ, wParam); break;
         default: return 0;
       }
       l.ScrollHorzTo(pos);
