@@ -537,6 +537,10 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::vector<Integer> measure;
     if ((n.Style & LBS_OWNERDRAWVARIABLE) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING) && result >= 0)
       measure.push_back(static_cast<Integer>(result));
+    // Items added in one go are measured as each added alone would be.
+    if ((n.Style & LBS_OWNERDRAWVARIABLE) && msg == LBM_ADDSTRINGS && result >= 0)
+      for (auto k = static_cast<Integer>(std::clamp<LRESULT>(result - static_cast<LRESULT>(wParam), 0, result)); k < result; ++k)
+        measure.push_back(k);
     l.Finish(measure);
     return result;
   }
