@@ -275,6 +275,11 @@ TEST_F(MemoScrollBarsTest, ResizesAndNewTextKeepTheBarsOnTheLines) {
   m->SetWidth(m->Width() + 400);  // wider than the widest line: nothing to scroll
   EXPECT_EQ(m->HorzOffset(), 0);
   EXPECT_EQ(BarInfo(wnd, SB_HORZ).xyThumbTop, BarInfo(wnd, SB_HORZ).xyThumbBottom);
+  // A narrower format rectangle is a narrower page.
+  TRect narrow{2, 2, 102, 50};
+  SendMessage(wnd, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&narrow));
+  EXPECT_EQ(BarOf(wnd, SB_HORZ).Page, 100);
+  SendMessage(wnd, EM_SETRECT, 0, 0);
   m->SetText(Numbered(3));
   EXPECT_EQ(First(m), 0);
   EXPECT_EQ(BarOf(wnd, SB_VERT).Max, 2);

@@ -40,8 +40,8 @@ Integer WidestLine(TMemoLineWidths& c, const String& text, const std::vector<TCu
   auto kept = [&](Integer start, Integer length) {
     auto it = std::lower_bound(c.Lines.begin(), c.Lines.end(), start,
                                [](const TCustomMemo::TShownLine& l, Integer s) { return l.Start < s; });
-    return it != c.Lines.end() && it->Start == start && it->Length == length ? c.Widths[static_cast<size_t>(it - c.Lines.begin())]
-                                                                              : -1;
+    const bool found = it != c.Lines.end() && it->Start == start && it->Length == length;
+    return found ? c.Widths[static_cast<size_t>(it - c.Lines.begin())] : -1;
   };
   std::vector<Integer> widths(lines.size());
   Integer widest = 0;

@@ -329,7 +329,8 @@ void PlaceEditView(HWND wnd, Int64 top, Int64 left, bool widest) {
   widest = widest || (style & WS_HSCROLL);
   const TEditScrollMetrics m = EditScrollMetrics(wnd, n, widest);
   const auto first = static_cast<Integer>(std::clamp<Int64>(top, 0, EditLastTop(m)));
-  const Integer horz = widest ? static_cast<Integer>(std::clamp<Int64>(left, 0, EditLastLeft(m))) : SatInteger(std::max<Int64>(0, left));
+  const Integer horz =
+      widest ? static_cast<Integer>(std::clamp<Int64>(left, 0, EditLastLeft(m))) : SatInteger(std::max<Int64>(0, left));
   if (first != n.FirstVisible || horz != n.HorzPos) {
     n.FirstVisible = first;
     n.HorzPos = horz;
@@ -590,7 +591,7 @@ class TEdit {
   template <typename TMove>
   Integer MoveLines(Integer count, const TMove& move) {
     const Integer caret = CaretOf(n);
-    const auto line = static_cast<Integer>(SendMessage(fWnd, EM_LINEFROMCHAR, static_cast<WPARAM>(caret), 0));
+    const auto line = static_cast<Integer>(std::max<LRESULT>(0, SendMessage(fWnd, EM_LINEFROMCHAR, caret, 0)));
     const auto lines = static_cast<Integer>(SendMessage(fWnd, EM_GETLINECOUNT, 0, 0));
     count = static_cast<Integer>(std::clamp<Int64>(count, -Int64{line}, std::max(0, lines - 1 - line)));
     if (count == 0) return 0;
@@ -778,6 +779,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Signed words; a negative margin (0xFFFF asks for the font's own) is none.
       if (wParam & EC_LEFTMARGIN) n.LeftMargin = std::max<Integer>(0, static_cast<int16_t>(lParam & 0xFFFF));
       if (wParam & EC_RIGHTMARGIN) n.RightMargin = std::max<Integer>(0, static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+      e.fPlaced = e.MultiLine();  // the width shown is the horizontal bar's page
       break;
     case EM_GETMARGINS:
       return MakeLParam(n.LeftMargin, n.RightMargin);
@@ -787,6 +789,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (Integer* edge : {&n.FormatRect.Left, &n.FormatRect.Top, &n.FormatRect.Right, &n.FormatRect.Bottom})
         *edge = std::clamp(*edge, -kMaxWindowSide, kMaxWindowSide);
       e.fRepaint = msg == EM_SETRECT;
+      e.fPlaced = e.MultiLine();
       break;
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<TRect*>(lParam) = EditFormatRect(wnd, n);
@@ -894,7 +897,8 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEWHEEL:
       // Three lines a notch (120), up for a positive delta.
       if (!e.MultiLine()) return DefWindowProc(wnd, msg, wParam, lParam);
-      PlaceEditView(wnd, n.FirstVisible - Int64{static_cast<int16_t>((wParam >> 16) & 0xFFFF)} * 3 / 120, n.HorzPos, false);
+      PlaceEditView(wnd, n.FirstVisible - Int64{static_cast<int16_t>((wParam >> 16) & 0xFFFF)} * 3 / 120, n.HorzPos,
+                    false);
       return 0;
     case WM_VSCROLL:
     case WM_HSCROLL:
@@ -905,10 +909,10 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(wnd, msg, wParam, lParam);
     case WM_NCLBUTTONDOWN: {
       // A press on an arrow or the page part repeats while it is held there.
+      if (wParam != static_cast<WPARAM>(HTVSCROLL) && wParam != static_cast<WPARAM>(HTHSCROLL))
+        return DefWindowProc(wnd, msg, wParam, lParam);
       const Integer bar = wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ;
-      const UINT code = wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL)
-                            ? EditBarCodeAt(wnd, bar, PointFromLParam(lParam))  // before the first step moves the thumb
-                            : SB_ENDSCROLL;
+      const UINT code = EditBarCodeAt(wnd, bar, PointFromLParam(lParam));  // before the first step moves the thumb
       DefWindowProc(wnd, msg, wParam, lParam);
       if (code != SB_ENDSCROLL) SetTimer(wnd, EditBarTimer(bar, code), kEditBarFirstDelay, nullptr);
       return 0;
