@@ -1,12 +1,15 @@
 // A memo's scroll bars: range, page and position from its lines (and its widest line across),
 // kept with every edit, caret move and resize, and the memo scrolled by WM_VSCROLL/WM_HSCROLL,
 // by the edit messages and by the mouse on the bars, the first line shown agreeing throughout.
+#include <fstream>
 #include <functional>
 
 #include "FormsFixture.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/style/StyleHooks.h"
 
 namespace {
 
@@ -306,6 +309,37 @@ TEST_F(MemoScrollBarsTest, AWrappedMemoCountsItsShownLines) {
   Scroll(m, WM_VSCROLL, SB_BOTTOM);
   EXPECT_EQ(First(m), 1);
   EXPECT_EQ(BarOf(m->Handle(), SB_VERT).Pos, 1);
+}
+
+// Under a style the memo's hook draws and drives the bars: its clicks and drags scroll the memo
+// through the same WM_VSCROLL, and the bar it draws reads the lines.
+TEST_F(MemoScrollBarsTest, UnderAStyleTheHooksBarScrollsTheMemo) {
+  const std::string path = ProcessFilePath("style/memo-bars.vsf");
+  std::ofstream(path, std::ios::binary) << "[style]\nname = MemoBars\n[syscolors]\nclBtnFace = #102030\n[end]\n";
+  auto style = NewOwned<TCustomStyle>();
+  style->LoadFromFile(UTF8ToString(path));
+  TStyleManager::SetStyle(style.get());
+  TCustomStyleEngine::RegisterStyleHook(TMemo::StaticClass(), TMemoStyleHook::StaticClass());
+  TScopeExit unstyled([] {
+    TCustomStyleEngine::UnRegisterStyleHook(TMemo::StaticClass(), TMemoStyleHook::StaticClass());
+    TStyleManager::SetStyle(nullptr);
+  });
+  TMemo* m = NewMemo(ssVertical, Numbered(200), 10);
+  const HWND wnd = m->Handle();
+  const TRect bar = BarInfo(wnd, SB_VERT).rcScrollBar;
+  const Integer arrow = bar.Width(), x = bar.Left + arrow / 2;
+  ClickAt(TPoint{x, bar.Bottom - arrow / 2});
+  ClickAt(TPoint{x, bar.Bottom - arrow / 2});
+  EXPECT_EQ(First(m), 2);
+  ClickAt(TPoint{x, bar.Bottom - arrow - 2});
+  EXPECT_EQ(First(m), 12);
+  ClickAt(TPoint{x, bar.Top + arrow / 2});
+  EXPECT_EQ(First(m), 11);
+  EXPECT_EQ(BarOf(wnd, SB_VERT).Pos, 11);
+  DragThumb(wnd, SB_VERT, bar.Bottom + 40);
+  EXPECT_EQ(First(m), 190);
+  EXPECT_EQ(BarOf(wnd, SB_VERT).Pos, 190);
+  Snapshot(m, u"memo-styled-bar-at-the-end");
 }
 
 // The bare class counts hard lines at its font's height and 8 pixels a character.
