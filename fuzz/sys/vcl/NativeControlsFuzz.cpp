@@ -13,8 +13,10 @@
 // flag, position and range, tabs and choice, changes told), with the window back and after
 // RecreateWnd too. Between steps the focused control or its parent is also
 // disabled or hidden (as a control or as a window) and later given back: keys, typed text and
-// clicks change no control that takes no input then. A check that fails aborts the run. Every
-// run ends; the sanitizers watch the memory.
+// clicks change no control that takes no input then. Memos with scroll bars are scrolled by
+// their bars (messages, clicks, drags, held arrows), and each bar is checked against the first
+// line shown and the offset across. A check that fails aborts the run. Every run ends; the
+// sanitizers watch the memory.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -319,6 +321,7 @@ class TNcRun {
     AddBare(ncUpDown, UPDOWN_CLASS, UDS_ARROWKEYS | UDS_WRAP, 500, 380, 16, 20);
     AddBare(ncTab, WC_TABCONTROL, TCS_MULTILINE | TCS_BUTTONS, 420, 4, 120, 40);
     AddBare(ncToolBar, TOOLBARCLASSNAME, TBSTYLE_WRAPABLE | TBSTYLE_LIST, 420, 50, 120, 40);
+    BuildBarMemo(flags);
     HWND gone = CreateWindowEx(0, u"STATIC", u"", WS_CHILD, 0, 0, 1, 1, form->Handle(), 0, nullptr);
     DestroyWindow(gone);
     stale = gone;
@@ -946,10 +949,110 @@ class TNcRun {
       }
   }
 
+  // --- A memo's scroll bars ---
+  // A memo with bars (which, by the flags, and wrapped or not) among the targets, many lines long.
+  void BuildBarMemo(uint32_t flags) {
+    static const TScrollStyle kBars[] = {ssBoth, ssVertical, ssHorizontal, ssBoth};
+    auto* memo = Add<TMemo>(ncEdit, 290, 58, 125, 58);
+    memo->SetScrollBars(kBars[(flags >> 12) & 3]);
+    memo->SetWordWrap(flags & 0x4000);
+    String text;
+    for (Integer i = 0; i < 40; ++i) text += u"line " + IntToStr(i) + String(static_cast<size_t>(i * 7 % 45), u'w') + u"\r\n";
+    memo->SetText(text);
+  }
+  // The multi-line edits with a bar, scrolled by a message or by the mouse on a bar: a click
+  // on an arrow or the track, a thumb drag, an arrow held a while. Afterwards each bar stands
+  // where the lines are: the vertical one's range the lines, its position the first line shown
+  // (never past the last page), the horizontal one's position the pixels scrolled across.
+  void BarStep() {
+    std::vector<HWND> memos;
+    for (const TNcTarget& t : targets) {
+      const HWND w = t.Wnd();
+      const auto style = w ? static_cast<Cardinal>(GetWindowLong(w, GWL_STYLE)) : 0u;
+      if (t.Kind == ncEdit && (style & ES_MULTILINE) && (style & (WS_VSCROLL | WS_HSCROLL))) memos.push_back(w);
+    }
+    if (memos.empty()) return;
+    const HWND wnd = memos[in.ConsumeIntegralInRange<size_t>(0, memos.size() - 1)];
+    SendMessage(wnd, EM_LINESCROLL, 0, 0);  // the bars settled on what the steps before left
+    const Integer bar = in.ConsumeBool() ? SB_VERT : SB_HORZ;
+    const UInt64 count = CountOf(wnd, ncEdit);
+    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+      case 0: {
+        const auto code = static_cast<Integer>(in.ConsumeIntegralInRange<int>(0, 9));
+        const WPARAM w = in.ConsumeBool() ? MakeWParam(code, Half()) : static_cast<WPARAM>(Hostile(count));
+        SendMessage(wnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, w, 0);
+        break;
+      }
+      case 1:
+        if (in.ConsumeBool())
+          SendMessage(wnd, EM_LINESCROLL, static_cast<WPARAM>(Hostile(count)), static_cast<LPARAM>(Hostile(count)));
+        else
+          SendMessage(wnd, EM_SCROLL, static_cast<WPARAM>(Hostile(count)), 0);
+        break;
+      default: Input("the mouse on a scroll bar", [&] { BarMouse(wnd, bar); }); break;
+    }
+    CheckBars(wnd);
+  }
+  void BarMouse(HWND wnd, Integer bar) {
+    SCROLLBARINFO info;
+    if (!GetScrollBarInfo(wnd, bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info)) return;
+    const TRect r = info.rcScrollBar;
+    if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+    auto at = [&](Integer along) {
+      return bar == SB_VERT ? TPoint{r.Left + r.Width() / 2, r.Top + along} : TPoint{r.Left + along, r.Top + r.Height() / 2};
+    };
+    const Integer length = bar == SB_VERT ? r.Height() : r.Width();
+    switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+      case 0: {  // a click anywhere along the bar
+        const TPoint p = at(in.ConsumeIntegralInRange<Integer>(0, length - 1));
+        driver.MouseAt(p, WM_LBUTTONDOWN);
+        driver.MouseAt(p, WM_LBUTTONUP);
+        break;
+      }
+      case 1: {  // the thumb dragged, maybe far past the bar's ends
+        const TPoint grab = at((info.xyThumbTop + info.xyThumbBottom) / 2);
+        const TPoint drop = at(in.ConsumeIntegralInRange<Integer>(-200, length + 200));
+        driver.MouseAt(grab, WM_LBUTTONDOWN);
+        driver.MouseAt(drop, WM_MOUSEMOVE);
+        driver.MouseAt(drop, WM_LBUTTONUP);
+        break;
+      }
+      default: {  // an arrow or the track held a while
+        const TPoint p = at(in.ConsumeIntegralInRange<Integer>(0, length - 1));
+        driver.MouseAt(p, WM_LBUTTONDOWN);
+        driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 1500));
+        driver.MouseAt(p, WM_LBUTTONUP);
+        break;
+      }
+    }
+  }
+  static void CheckBars(HWND wnd) {
+    TNativeState n;
+    if (!IsWindow(wnd) || !GetNativeState(wnd, &n)) return;
+    const auto style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+    auto fail = [](const char* what, Integer expected, Integer got) {
+      Differs(what, IntToStr(expected), IntToStr(got));
+    };
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    if (style & WS_VSCROLL) {
+      GetScrollInfo(wnd, SB_VERT, &si);
+      const auto first = static_cast<Integer>(SendMessage(wnd, EM_GETFIRSTVISIBLELINE, 0, 0));
+      const auto lines = static_cast<Integer>(SendMessage(wnd, EM_GETLINECOUNT, 0, 0));
+      if (si.nPos != first) fail("a memo's bar: the vertical position against the first line shown", first, si.nPos);
+      if (si.nMin != 0 || si.nMax != lines - 1) fail("a memo's bar: the vertical range against the lines", lines - 1, si.nMax);
+      if (first > 0 && Int64{first} + si.nPage > lines) fail("a memo's bar: the first line shown past the last page", lines, first);
+    }
+    if (style & WS_HSCROLL) {
+      GetScrollInfo(wnd, SB_HORZ, &si);
+      if (si.nPos != n.HorzPos) fail("a memo's bar: the horizontal position against the pixels scrolled", n.HorzPos, si.nPos);
+    }
+  }
+
   void Paint() { RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME); }
 
   void Step() {
-    const int op = in.ConsumeIntegralInRange<int>(0, 18);
+    const int op = in.ConsumeIntegralInRange<int>(0, 19);
     if (op <= 5) {  // a window message, or the target class's own
       const TNcTarget t = Pick();
       const HWND wnd = t.Wnd();
@@ -988,6 +1091,7 @@ class TNcRun {
       case 15: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
       case 16: WindowLife(); break;
       case 17: WindowTwins(); break;
+      case 18: BarStep(); break;
       default: InertStep(); break;
     }
   }

@@ -773,6 +773,11 @@ TEST_F(ListsTest, OwnerDrawMeasuresEachVariableItemAndDrawsTheShownOnes) {
   list->HandleNeeded();
   for (const char16_t* s : {u"a", u"b", u"c", u"d"}) list->Items()->Add(s);
   EXPECT_EQ(gLog, (Log{u"measure 0", u"measure 1", u"measure 2", u"measure 3"}));
+  // Items added in one message are measured alike.
+  const std::vector<String> more{u"e", u"f"};
+  gLog.clear();
+  SendMessage(list->Handle(), LBM_ADDSTRINGS, more.size(), reinterpret_cast<LPARAM>(more.data()));
+  EXPECT_EQ(gLog, (Log{u"measure 4", u"measure 5"}));
   EXPECT_EQ(list->ItemRect(2).Top, 21);
   EXPECT_EQ(list->ItemRect(2).Bottom, 33);
   list->SetItemIndex(1);

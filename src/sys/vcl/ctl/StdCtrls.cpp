@@ -777,6 +777,7 @@ void TCustomEdit::CreateWnd() {
   if (!fTextHint.empty()) SendMessage(h, EM_SETCUEBANNER, 0, reinterpret_cast<LPARAM>(fTextHint.c_str()));
   // Both ways: the window's kept state may hold another flag than the one set since.
   SendMessage(h, EM_SETMODIFY, fModified, 0);
+  SyncEditScrollBars(h);  // the bars of a new window follow the lines it took back
 }
 
 void TCustomEdit::DestroyWnd() {
@@ -1617,6 +1618,7 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
     SetNativeState(Handle(), n);
     Invalidate();
   }
+  SyncEditScrollBars(Handle());
   RestartBlink();
 }
 
@@ -1763,7 +1765,8 @@ void TCustomMemo::RegisterMessages() {
                                           PM_MESSAGE(EM_LINEINDEX, TCustomMemo::EMLineMessage),
                                           PM_MESSAGE(EM_LINEFROMCHAR, TCustomMemo::EMLineMessage),
                                           PM_MESSAGE(EM_LINELENGTH, TCustomMemo::EMLineMessage),
-                                          PM_MESSAGE(EM_MOVEBYLINES, TCustomMemo::EMMoveByLines)});
+                                          PM_MESSAGE(EM_MOVEBYLINES, TCustomMemo::EMMoveByLines),
+                                          PM_MESSAGE(EM_SCROLLMETRICS, TCustomMemo::EMScrollMetrics)});
 }
 
 // --- The unit ---

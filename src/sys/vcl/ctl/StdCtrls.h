@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "sys/system/StringList.h"
 #include "sys/vcl/ctl/CaretBlink.h"
@@ -444,6 +445,7 @@ class TEdit : public TCustomEdit {
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TCustomMemo;
+struct TMemoLineWidths;
 
 // The memo's lines over the window text (hard lines; with WordWrap the lines as shown), read
 // and written alike.
@@ -516,6 +518,8 @@ class TCustomMemo : public TCustomEdit {
   void EMScrollCaret(TMessage& msg);
   void EMLineMessage(TMessage& msg);
   void EMMoveByLines(TMessage& msg);
+  // The lines, page and widest line the native class sets the bars from (StdCtrlsMemoBars.cpp).
+  void EMScrollMetrics(TMessage& msg);
   void PaintWindow(HDC dc) override;
   // Lays out the hard lines from `from` (a shown line's start) on, appending them; stops after
   // the line whose break ends past `until`, or at a shown line's start that `converged`
@@ -537,6 +541,8 @@ class TCustomMemo : public TCustomEdit {
     const void* Measurer = nullptr;
     UInt64 Stamp = 0;  // the window text's stamp Text matches (0: not known)
   } fLayout;
+  // Each unwrapped line's width, measured again only where an edit changed the text.
+  std::shared_ptr<TMemoLineWidths> fLineWidths;
   TScrollStyle fScrollBars = ssNone;
   bool fWantReturns = true;
   bool fWantTabs = false;

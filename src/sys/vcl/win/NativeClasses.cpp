@@ -11,6 +11,7 @@
 #include "sys/system/Strings.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/TextMeasure.h"
 
 const Char* const PROGRESS_CLASS = u"msctls_progress32";
 
@@ -268,6 +269,130 @@ Integer LineStarts(const TNativeState& n, std::vector<Integer>* starts) {
   return count;
 }
 
+// --- A multi-line edit's scrolling ---
+
+// What the bars and scrolling go by: the control's lines when it answers, else hard lines at
+// the font's height and 8 pixels a character (the bare class's guess, as for EM_CHARFROMPOS).
+// Whatever the answer, every figure is one the sums below can take.
+TEditScrollMetrics EditScrollMetrics(HWND wnd, const TNativeState& n, bool widest) {
+  TEditScrollMetrics m;
+  m.Widest = widest;
+  if (!SendMessage(wnd, EM_SCROLLMETRICS, 0, reinterpret_cast<LPARAM>(&m))) {
+    const TRect rc = EditFormatRect(wnd, n);
+    const Integer height = std::max(1, TextMeasurer()->Metrics(NativeFont(n)).Height);
+    std::vector<Integer> starts;
+    m.Lines = LineStarts(n, &starts);
+    m.Page = (rc.Height() - 4) / height;
+    m.View = rc.Width();
+    m.CharWidth = 8;
+    m.Width = 0;
+    if (widest)
+      for (Integer start : starts) {
+        Integer s, e;
+        LineAround(n, start, s, e);
+        m.Width = SatInteger(std::max<Int64>(m.Width, Int64{e - s} * 8));
+      }
+  }
+  m.Lines = std::max(1, m.Lines);
+  m.Page = std::max(1, m.Page);
+  m.Width = widest ? std::max(0, m.Width) : 0;
+  m.View = std::max(1, m.View);
+  m.CharWidth = std::max(1, m.CharWidth);
+  return m;
+}
+
+// The farthest the first line and the sideways offset go: the last page shows the last lines,
+// and the widest line's end, the caret's pixel after it included, the right edge.
+Integer EditLastTop(const TEditScrollMetrics& m) { return std::max(0, m.Lines - m.Page); }
+Integer EditLastLeft(const TEditScrollMetrics& m) { return SatInteger(std::max<Int64>(0, Int64{m.Width} - m.View + 1)); }
+
+// A bar told its range, page and position only when one of them changes, so an edit that
+// scrolls nothing repaints no frame. The page is what the bar keeps of it: no more than the range.
+void SetEditBar(HWND wnd, Integer bar, Integer max, Integer page, Integer pos) {
+  SCROLLINFO now;
+  now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (!GetScrollInfo(wnd, bar, &now)) return;
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0, si.nMax = max, si.nPage = static_cast<UINT>(std::min<Int64>(page, Int64{max} + 1)), si.nPos = pos;
+  if (now.nMin != si.nMin || now.nMax != si.nMax || now.nPage != si.nPage || now.nPos != si.nPos)
+    SetScrollInfo(wnd, bar, &si, true);
+}
+
+// Puts a multi-line edit's first shown line and sideways offset at the places asked, kept
+// within the text (sideways only where the widest line is known: with a horizontal bar, or
+// when `widest` asks), repaints when they moved and sets the bars from them. The caret stays.
+void PlaceEditView(HWND wnd, Int64 top, Int64 left, bool widest) {
+  TNativeState n;
+  if (!GetNativeState(wnd, &n) || !(n.Style & ES_MULTILINE)) return;
+  const auto style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
+  widest = widest || (style & WS_HSCROLL);
+  const TEditScrollMetrics m = EditScrollMetrics(wnd, n, widest);
+  const auto first = static_cast<Integer>(std::clamp<Int64>(top, 0, EditLastTop(m)));
+  const Integer horz =
+      widest ? static_cast<Integer>(std::clamp<Int64>(left, 0, EditLastLeft(m))) : SatInteger(std::max<Int64>(0, left));
+  if (first != n.FirstVisible || horz != n.HorzPos) {
+    n.FirstVisible = first;
+    n.HorzPos = horz;
+    SetNativeState(wnd, n);
+    InvalidateRect(wnd, nullptr, true);
+  }
+  if (style & WS_VSCROLL) SetEditBar(wnd, SB_VERT, m.Lines - 1, m.Page, first);
+  if (style & WS_HSCROLL) SetEditBar(wnd, SB_HORZ, m.Width, m.View, horz);
+}
+
+// A held arrow or page part of the bar repeats its scroll: one timer a bar and code, so the
+// timer names what it repeats.
+constexpr NativeUInt kEditBarTimer = 0x4542;
+constexpr UINT kEditBarFirstDelay = 400, kEditBarRepeatDelay = 50;  // ms
+NativeUInt EditBarTimer(Integer bar, UINT code) { return kEditBarTimer + static_cast<NativeUInt>(bar) * 4 + code; }
+
+void StopEditBarRepeat(HWND wnd) {
+  for (Integer bar : {SB_HORZ, SB_VERT})
+    for (UINT code : {SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN}) KillTimer(wnd, EditBarTimer(bar, code));
+}
+
+// WM_VSCROLL and WM_HSCROLL: a line (a line of text, an average character sideways), a page
+// (the lines shown, the width shown), the thumb's place, or an end.
+void EditBarScroll(HWND wnd, Integer bar, WPARAM wParam) {
+  const UINT code = wParam & 0xFFFF;
+  if (code == SB_ENDSCROLL) return StopEditBarRepeat(wnd);
+  TNativeState n;
+  if (!GetNativeState(wnd, &n) || !(n.Style & ES_MULTILINE)) return;
+  const bool vert = bar == SB_VERT;
+  const TEditScrollMetrics m = EditScrollMetrics(wnd, n, !vert);
+  const Int64 at = vert ? n.FirstVisible : n.HorzPos, line = vert ? 1 : m.CharWidth, page = vert ? m.Page : m.View;
+  Int64 to = at;
+  switch (code) {
+    case SB_LINEUP: to = at - line; break;
+    case SB_LINEDOWN: to = at + line; break;
+    case SB_PAGEUP: to = at - page; break;
+    case SB_PAGEDOWN: to = at + page; break;
+    case SB_TOP: to = 0; break;
+    case SB_BOTTOM: to = vert ? EditLastTop(m) : EditLastLeft(m); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: to = ScrollThumbPlace(wnd, bar, wParam); break;
+    default: return;
+  }
+  PlaceEditView(wnd, vert ? to : n.FirstVisible, vert ? n.HorzPos : to, !vert);
+}
+
+// The line or page code of a bar's part under a screen point; SB_ENDSCROLL for the thumb and
+// anywhere else.
+UINT EditBarCodeAt(HWND wnd, Integer bar, TPoint screen) {
+  SCROLLBARINFO info;
+  if (!GetScrollBarInfo(wnd, bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info) || !info.rcScrollBar.Contains(screen))
+    return SB_ENDSCROLL;
+  const bool vert = bar == SB_VERT;
+  const Integer at = vert ? screen.Y - info.rcScrollBar.Top : screen.X - info.rcScrollBar.Left;
+  const Integer length = vert ? info.rcScrollBar.Height() : info.rcScrollBar.Width();
+  if (at < info.dxyLineButton) return SB_LINEUP;
+  if (at >= length - info.dxyLineButton) return SB_LINEDOWN;
+  if (info.xyThumbTop == info.xyThumbBottom) return SB_ENDSCROLL;
+  if (at < info.xyThumbTop) return SB_PAGEUP;
+  return at >= info.xyThumbBottom ? SB_PAGEDOWN : SB_ENDSCROLL;
+}
+
 class TEdit {
  public:
   explicit TEdit(HWND wnd) : fWnd(wnd) { fValid = GetNativeState(wnd, &n); }
@@ -431,28 +556,18 @@ class TEdit {
       case VK_END:
         return move(MultiLine() ? lineEnd : TextLength(n));
       case VK_UP:
-      case VK_DOWN: {
+      case VK_DOWN:
         if (!MultiLine()) return move(vk == VK_UP ? PreviousPoint(n.Text, caret) : NextPoint(n.Text, caret));
-        // Word-wrapped, the control moves over the lines it shows, keeping the caret's x.
-        TEditLineMove shown{caret, vk == VK_UP ? -1 : 1, n.GoalColumn, -1};
-        if (SendMessage(fWnd, EM_MOVEBYLINES, 0, reinterpret_cast<LPARAM>(&shown))) {
-          if (shown.Result < 0) return;
-          move(shown.Result);
-          n.GoalColumn = shown.GoalX;
-          return;
-        }
-        // The column held before a shorter line is passed comes back on a longer one.
-        const Integer column = n.GoalColumn >= 0 ? n.GoalColumn : caret - lineStart;
-        Integer s, e;
-        if (vk == VK_UP) {
-          if (lineStart == 0) return;
-          LineAround(n, lineStart - 1, s, e);
-        } else {
-          if (lineEnd >= TextLength(n)) return;
-          LineAround(n, BreakEnd(n, lineEnd), s, e);
-        }
-        move(std::min(s + column, e));
-        n.GoalColumn = column;
+        MoveLines(vk == VK_UP ? -1 : 1, move);
+        return;
+      case VK_PRIOR:
+      case VK_NEXT: {
+        if (!MultiLine()) return;
+        // A page: the caret and the view go by the lines shown (the view as far as the caret
+        // could go, so the caret keeps its place on the screen).
+        const Integer page = EditScrollMetrics(fWnd, n, false).Page;
+        const Integer moved = MoveLines(vk == VK_PRIOR ? -page : page, move);
+        n.FirstVisible = SatAdd(n.FirstVisible, moved);
         return;
       }
       case VK_DELETE:
@@ -470,10 +585,39 @@ class TEdit {
     }
   }
 
+  // Up and Down by `count` lines (down when positive), as far as there are lines, keeping the
+  // caret's x (word-wrapped, the control moves over the lines it shows) or, by hard lines, its
+  // column; answers the lines moved.
+  template <typename TMove>
+  Integer MoveLines(Integer count, const TMove& move) {
+    const Integer caret = CaretOf(n);
+    const auto line = static_cast<Integer>(std::max<LRESULT>(0, SendMessage(fWnd, EM_LINEFROMCHAR, caret, 0)));
+    const auto lines = static_cast<Integer>(SendMessage(fWnd, EM_GETLINECOUNT, 0, 0));
+    count = static_cast<Integer>(std::clamp<Int64>(count, -Int64{line}, std::max(0, lines - 1 - line)));
+    if (count == 0) return 0;
+    TEditLineMove shown{caret, count, n.GoalColumn, -1};
+    if (SendMessage(fWnd, EM_MOVEBYLINES, 0, reinterpret_cast<LPARAM>(&shown))) {
+      if (shown.Result < 0) return 0;
+      move(shown.Result);
+      n.GoalColumn = shown.GoalX;
+      return count;
+    }
+    // The column held before a shorter line is passed comes back on a longer one.
+    Integer s, e;
+    LineAround(n, caret, s, e);
+    const Integer column = n.GoalColumn >= 0 ? n.GoalColumn : caret - s;
+    for (Integer k = 0; k < std::abs(count) && (count < 0 ? s > 0 : e < TextLength(n)); ++k)
+      LineAround(n, count < 0 ? s - 1 : BreakEnd(n, e), s, e);
+    move(std::min(s + column, e));
+    n.GoalColumn = column;
+    return count;
+  }
+
   // Writes the state back, then tells the parent.
   void Finish() {
     if (!fValid) return;
     SetNativeState(fWnd, n);
+    if (fPlaced) SyncEditScrollBars(fWnd);
     if (fChanged || fMoved || fRepaint) {
       SendMessage(fWnd, EM_SCROLLCARET, 0, 0);
       InvalidateRect(fWnd, nullptr, true);
@@ -504,6 +648,7 @@ class TEdit {
   TNativeState n;
   bool fChanged = false;
   bool fRepaint = false;
+  bool fPlaced = false;  // a multi-line edit's view moved: its bars follow
 
  private:
   HWND fWnd;
@@ -634,6 +779,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Signed words; a negative margin (0xFFFF asks for the font's own) is none.
       if (wParam & EC_LEFTMARGIN) n.LeftMargin = std::max<Integer>(0, static_cast<int16_t>(lParam & 0xFFFF));
       if (wParam & EC_RIGHTMARGIN) n.RightMargin = std::max<Integer>(0, static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+      e.fPlaced = e.MultiLine();  // the width shown is the horizontal bar's page
       break;
     case EM_GETMARGINS:
       return MakeLParam(n.LeftMargin, n.RightMargin);
@@ -643,6 +789,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (Integer* edge : {&n.FormatRect.Left, &n.FormatRect.Top, &n.FormatRect.Right, &n.FormatRect.Bottom})
         *edge = std::clamp(*edge, -kMaxWindowSide, kMaxWindowSide);
       e.fRepaint = msg == EM_SETRECT;
+      e.fPlaced = e.MultiLine();
       break;
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<TRect*>(lParam) = EditFormatRect(wnd, n);
@@ -711,9 +858,80 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!e.MultiLine()) {
         const TRect rc = EditFormatRect(wnd, n);
         n.FirstVisible = EditFirstVisible(n, rc.Width(), [](Integer from, Integer to) { return (to - from) * 8; });
+      } else {
+        // Bare, by hard lines and 8 pixels a character: the caret's line and column in view.
+        const TEditScrollMetrics m = EditScrollMetrics(wnd, n, false);
+        Integer start, end;
+        LineAround(n, CaretOf(n), start, end);
+        const auto line = static_cast<Integer>(SendMessage(wnd, EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0));
+        n.FirstVisible = std::clamp(n.FirstVisible, std::max(0, line - m.Page + 1), line);
+        const Int64 x = Int64{CaretOf(n) - start} * 8, room = m.View - 1;
+        n.HorzPos = SatInteger(x < n.HorzPos ? std::max<Int64>(0, x - room / 2) : std::max<Int64>(n.HorzPos, x - room));
+        e.fPlaced = true;
       }
       result = 1;
       break;
+    case EM_GETFIRSTVISIBLELINE:
+      return std::max(0, n.FirstVisible);
+    case EM_LINESCROLL:
+      // Characters sideways in wParam, lines down in lParam, each signed at full width.
+      if (!e.MultiLine()) return 0;
+      {
+        const TEditScrollMetrics m = EditScrollMetrics(wnd, n, wParam != 0);
+        constexpr Int64 kFar = Int64{1} << 40;  // past any text, and the sums stay far from the ends
+        const Int64 chars = std::clamp<Int64>(static_cast<NativeInt>(wParam), -kFar, kFar);
+        const Int64 lines = std::clamp<Int64>(static_cast<NativeInt>(lParam), -kFar, kFar);
+        PlaceEditView(wnd, n.FirstVisible + lines, n.HorzPos + chars * m.CharWidth, wParam != 0);
+      }
+      return 1;
+    case EM_SCROLL: {
+      // By a line or a page up or down; the answer has the lines it moved in its low word.
+      const UINT code = static_cast<UINT>(wParam);
+      if (!e.MultiLine() || wParam > SB_PAGEDOWN) return 0;
+      const Integer was = n.FirstVisible;
+      EditBarScroll(wnd, SB_VERT, code);
+      TNativeState now;
+      const Integer moved = GetNativeState(wnd, &now) ? now.FirstVisible - was : 0;
+      return MakeLParam(moved, 1);
+    }
+    case WM_MOUSEWHEEL:
+      // Three lines a notch (120), up for a positive delta.
+      if (!e.MultiLine()) return DefWindowProc(wnd, msg, wParam, lParam);
+      PlaceEditView(wnd, n.FirstVisible - Int64{static_cast<int16_t>((wParam >> 16) & 0xFFFF)} * 3 / 120, n.HorzPos,
+                    false);
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      EditBarScroll(wnd, msg == WM_VSCROLL ? SB_VERT : SB_HORZ, wParam);
+      return 0;
+    case WM_SIZE:
+      SyncEditScrollBars(wnd);
+      return DefWindowProc(wnd, msg, wParam, lParam);
+    case WM_NCLBUTTONDOWN: {
+      // A press on an arrow or the page part repeats while it is held there.
+      if (wParam != static_cast<WPARAM>(HTVSCROLL) && wParam != static_cast<WPARAM>(HTHSCROLL))
+        return DefWindowProc(wnd, msg, wParam, lParam);
+      const Integer bar = wParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ;
+      const UINT code = EditBarCodeAt(wnd, bar, PointFromLParam(lParam));  // before the first step moves the thumb
+      DefWindowProc(wnd, msg, wParam, lParam);
+      if (code != SB_ENDSCROLL) SetTimer(wnd, EditBarTimer(bar, code), kEditBarFirstDelay, nullptr);
+      return 0;
+    }
+    case WM_TIMER: {
+      if (wParam < kEditBarTimer || wParam >= EditBarTimer(SB_VERT, SB_PAGEDOWN + 1))
+        return DefWindowProc(wnd, msg, wParam, lParam);
+      // It goes on while the mouse stays on the part pressed; the release ends it (SB_ENDSCROLL).
+      const auto bar = static_cast<Integer>((wParam - kEditBarTimer) / 4);
+      const auto code = static_cast<UINT>((wParam - kEditBarTimer) % 4);
+      TPoint cur;
+      if (!IsWindowVisible(wnd) || !GetCursorPos(&cur) || EditBarCodeAt(wnd, bar, cur) != code) {
+        KillTimer(wnd, wParam);
+        return 0;
+      }
+      SetTimer(wnd, wParam, kEditBarRepeatDelay, nullptr);
+      SendMessage(wnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code, 0);
+      return 0;
+    }
     default:
       return DefWindowProc(wnd, msg, wParam, lParam);
   }
@@ -795,6 +1013,18 @@ TClipboardState& Clip() {
 }
 
 }  // namespace
+
+Integer ScrollThumbPlace(HWND wnd, Integer bar, WPARAM wParam) {
+  const auto place = static_cast<Integer>((wParam >> 16) & 0xFFFF);
+  SCROLLINFO si;
+  si.fMask = SIF_TRACKPOS;
+  return GetScrollInfo(wnd, bar, &si) && (si.nTrackPos & 0xFFFF) == place ? si.nTrackPos : place;
+}
+
+void SyncEditScrollBars(HWND wnd) {
+  TNativeState n;
+  if (GetNativeState(wnd, &n)) PlaceEditView(wnd, n.FirstVisible, n.HorzPos, false);
+}
 
 void RegisterNativeControlClasses() {
   RegisterWindowClass(WNDCLASS{0, &StaticProc, u"STATIC"});

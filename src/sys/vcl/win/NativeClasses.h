@@ -50,6 +50,25 @@ struct TEditLineMove {
   Integer GoalX;      // in: the x to keep, -1 for the caret's own; out: the x kept
   Integer Result;     // out: the caret's new place, -1 for no line there
 };
+// A multi-line edit's scroll bars and scrolling follow the lines its control shows: lParam a
+// TEditScrollMetrics the control fills; non-zero when it answered, else the edit counts hard
+// lines at its font's height and 8 pixels a character.
+constexpr UINT EM_SCROLLMETRICS = WM_USER + 0x6C;
+struct TEditScrollMetrics {
+  bool Widest = false;  // in: the widest line is wanted (a horizontal bar's range)
+  Integer Lines = 1;    // out: the lines shown, the empty one after a final break too
+  Integer Page = 1;     // out: the whole lines the client area shows
+  Integer Width = 0;    // out: the widest line's pixels, when asked
+  Integer View = 0;     // out: the pixels a line shows across
+  Integer CharWidth = 8;  // out: an average character's pixels (EM_LINESCROLL's unit)
+};
+// The place an SB_THUMBTRACK or SB_THUMBPOSITION names: its high word holds 16 bits of it, the
+// bar's own record (its track position) all of it.
+Integer ScrollThumbPlace(HWND wnd, Integer bar, WPARAM wParam);
+// Brings a multi-line edit's first shown line and sideways offset back within its text and
+// sets its bars' range, page and position from them (the edit does so after every
+// EM_SCROLLCARET, resize and scroll; a control answering EM_SCROLLCARET itself calls it).
+void SyncEditScrollBars(HWND wnd);
 
 // --- Buttons ---
 constexpr Cardinal BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7, BS_OWNERDRAW = 0xB,
@@ -82,7 +101,8 @@ constexpr Integer kSplitWidth = 16;
 constexpr Cardinal ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_UPPERCASE = 0x8, ES_LOWERCASE = 0x10,
                    ES_AUTOVSCROLL = 0x40, ES_NOHIDESEL = 0x100, ES_WANTRETURN = 0x1000, ES_NUMBER = 0x2000;
 constexpr Word EN_SETFOCUS = 0x100, EN_KILLFOCUS = 0x200, EN_CHANGE = 0x300, EN_UPDATE = 0x400, EN_MAXTEXT = 0x501;
-constexpr UINT EM_GETMARGINS = 0x00D4, EM_SETLIMITTEXT = EM_LIMITTEXT, EM_GETCUEBANNER = 0x1502;
+constexpr UINT EM_GETMARGINS = 0x00D4, EM_SETLIMITTEXT = EM_LIMITTEXT, EM_GETCUEBANNER = 0x1502, EM_SCROLL = 0x00B5,
+               EM_LINESCROLL = 0x00B6, EM_GETFIRSTVISIBLELINE = 0x00CE;
 constexpr WPARAM EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2;
 
 // --- Static and progress ---

@@ -537,6 +537,10 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::vector<Integer> measure;
     if ((n.Style & LBS_OWNERDRAWVARIABLE) && (msg == LB_ADDSTRING || msg == LB_INSERTSTRING) && result >= 0)
       measure.push_back(static_cast<Integer>(result));
+    // Items added in one go are measured as each added alone would be.
+    if ((n.Style & LBS_OWNERDRAWVARIABLE) && msg == LBM_ADDSTRINGS && result >= 0)
+      for (auto k = static_cast<Integer>(std::clamp<LRESULT>(result - static_cast<LRESULT>(wParam), 0, result)); k < result; ++k)
+        measure.push_back(k);
     l.Finish(measure);
     return result;
   }
@@ -604,14 +608,9 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           top = l.LastTop();
           break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          // The high word holds 16 bits of the place; the bar's own record holds all of it.
-          top = static_cast<Integer>((wParam >> 16) & 0xFFFF);
-          SCROLLINFO si;
-          si.fMask = SIF_TRACKPOS;
-          if (GetScrollInfo(wnd, SB_VERT, &si) && (si.nTrackPos & 0xFFFF) == top) top = si.nTrackPos;
+        case SB_THUMBPOSITION:
+          top = ScrollThumbPlace(wnd, SB_VERT, wParam);
           break;
-        }
         case SB_ENDSCROLL:
           StopBarRepeat(wnd);
           return 0;
@@ -634,13 +633,7 @@ LRESULT ListBoxProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SB_LEFT: pos = 0; break;
         case SB_RIGHT: pos = n.HorzExtent; break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: {
-          pos = static_cast<Integer>((wParam >> 16) & 0xFFFF);
-          SCROLLINFO si;
-          si.fMask = SIF_TRACKPOS;
-          if (GetScrollInfo(wnd, SB_HORZ, &si) && (si.nTrackPos & 0xFFFF) == pos) pos = si.nTrackPos;
-          break;
-        }
+        case SB_THUMBPOSITION: pos = ScrollThumbPlace(wnd, SB_HORZ, wParam); break;
         default: return 0;
       }
       l.ScrollHorzTo(pos);
