@@ -375,9 +375,10 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
 }
 
 void TCustomSynEdit::InsertText(const String& text) {
-  TBufferCoord at = SelAvail() ? BlockBegin() : fCaret;
   TUndoScope undo(this);
+  // Where the selection was taken out: a column's left edge, a line's start.
   if (SelAvail()) DeleteSelection();
+  const TBufferCoord at = fCaret;
   TBufferCoord end = ReplaceRange(at, at, text);
   SetCaretXY(end);
 }
@@ -407,12 +408,14 @@ void TCustomSynEdit::DeleteSelection() {
   }
   if (fSelectionMode == smColumn) {
     TUndoScope undo(this);
+    const auto spans = ColumnSpans();
     Integer l = b.Line;
-    for (const auto& [i1, i2] : ColumnSpans()) {
+    for (const auto& [i1, i2] : spans) {
       ReplaceRange({i1 + 1, l}, {i2 + 1, l}, u"");
       ++l;
     }
-    fBlockBegin = fBlockEnd = fCaret = ClampCoord(b, true);
+    // The block's left edge on its first line, whichever corner the selection started from.
+    fBlockBegin = fBlockEnd = fCaret = spans.empty() ? ClampCoord(b, true) : TBufferCoord{spans.front().first + 1, b.Line};
     return;
   }
   ReplaceRange(b, e, u"");
