@@ -1598,7 +1598,9 @@ void TCustomSynEdit::SetOverwriteCaret(TSynEditCaretType value) {
 
 TRect TCustomSynEdit::CaretRect() {
   const TPoint p = RowColumnToPixels(DisplayXY());
-  const Integer lh = LineHeight(), cw = CharWidth();
+  // A pair takes two columns, and a block on it covers both.
+  const bool onPair = fCaret.Line <= fLines->Count() && SplitsPair(fLines->LineRef(fCaret.Line - 1), fCaret.Char);
+  const Integer lh = LineHeight(), cw = CharWidth() * (onPair ? 2 : 1);
   switch (fInsertMode ? fInsertCaret : fOverwriteCaret) {
     case ctHorizontalLine: return Rect(p.X, p.Y + lh - 2, p.X + cw, p.Y + lh);
     case ctHalfBlock: return Rect(p.X, p.Y + lh / 2, p.X + cw, p.Y + lh);
