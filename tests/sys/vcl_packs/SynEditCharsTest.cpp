@@ -258,6 +258,9 @@ TEST_F(SynEditCharsTest, UndoTakesATypedPairWhole) {
   driver->PressKey(VK_RIGHT);
   driver->PressKey(VK_RIGHT);
   EXPECT_EQ(ed->CaretX(), 3);  // a lone half is a character of its own
+  Clipboard()->SetAsText(u"\xD83D");
+  driver->PressKey('V', ssCtrl);
+  EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(u"a\xDE00\xD83D" u"bcd"));  // pasted as given
 }
 
 // Dragging the selection in each mode moves (or with Ctrl copies) the text that mode
