@@ -107,15 +107,17 @@ TEST_F(SynEditCharsTest, APairIsOneStep) {
     driver->MouseDown(ed, {x, 4});
     driver->MouseUp(ed, {x, 4});
     driver->TypeText(u"x");
-    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf((x - x0 + cw / 2) / cw < 2 ? u"ax" + grin + u"b" : u"a" + grin + u"xb")) << "pixel " << x;
+    const String expected = (x - x0 + cw / 2) / cw < 2 ? u"ax" + grin + u"b" : u"a" + grin + u"xb";
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(expected)) << "pixel " << x;
   }
 }
 
 // Every key from every character boundary of lines of different widths, in every selection
 // mode and with word wrap, then a character typed: no lone half, no split caret or selection.
 TEST_F(SynEditCharsTest, NoKeyOrClickSplitsACharacter) {
-  const String text = String(u"a") + kGrinPair + u"b\r\n\t" + kGrinPair + u"e\u0301" + kGrinPair + u"\r\n" + kGrinPair + kGrinPair +
-                      u"\tx\r\ncafe\u0301 " + kGrinPair + u" word(" + kGrinPair + u")\r\n";
+  const String g = kGrinPair;
+  const String text = u"a" + g + u"b\r\n\t" + g + u"e\u0301" + g + u"\r\n" + g + g + u"\tx\r\ncafe\u0301 " + g +
+                      u" word(" + g + u")\r\n";
   const NamedKey keys[] = {
       {"Left", VK_LEFT, 0},
       {"Right", VK_RIGHT, 0},
@@ -162,7 +164,8 @@ TEST_F(SynEditCharsTest, NoKeyOrClickSplitsACharacter) {
       for (Integer line = 1; line <= 4; ++line) {
         ed->SetText(text);
         const String s = ed->Lines()->Strings(line - 1);
-        for (Integer i = 0; i <= static_cast<Integer>(s.size()); i = i < static_cast<Integer>(s.size()) ? NextPoint(s, i) : i + 1) {
+        const Integer size = static_cast<Integer>(s.size());
+        for (Integer i = 0; i <= size; i = i < size ? NextPoint(s, i) : i + 1) {
           const std::string where = std::string(m.name) + " " + k.Name + " from " + std::to_string(i + 1) + "," +
                                     std::to_string(line);
           ed->SetText(text);

@@ -415,7 +415,8 @@ void TCustomSynEdit::DeleteSelection() {
       ++l;
     }
     // The block's left edge on its first line, whichever corner the selection started from.
-    fBlockBegin = fBlockEnd = fCaret = spans.empty() ? ClampCoord(b, true) : TBufferCoord{spans.front().first + 1, b.Line};
+    fBlockBegin = fBlockEnd = fCaret =
+        spans.empty() ? ClampCoord(b, true) : TBufferCoord{spans.front().first + 1, b.Line};
     return;
   }
   ReplaceRange(b, e, u"");
@@ -1034,8 +1035,12 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
   const Integer len = LineLength(c.Line);
   const bool pastEol = (fOptions & eoScrollPastEol) != 0;
   // The character positions either side of the caret: a pair is one step (past the line's end, a column).
-  auto nextChar = [&] { return c.Char <= len ? NextPoint(fLines->LineRef(c.Line - 1), c.Char - 1) + 1 : c.Char + 1; };
-  auto prevChar = [&] { return c.Char - 1 <= len ? PreviousPoint(fLines->LineRef(c.Line - 1), c.Char - 1) + 1 : c.Char - 1; };
+  auto nextChar = [&] {
+    return c.Char <= len ? NextPoint(fLines->LineRef(c.Line - 1), c.Char - 1) + 1 : c.Char + 1;
+  };
+  auto prevChar = [&] {
+    return c.Char - 1 <= len ? PreviousPoint(fLines->LineRef(c.Line - 1), c.Char - 1) + 1 : c.Char - 1;
+  };
   // A high half typed waits for the character that follows it, and for nothing else.
   const Char heldHalf = std::exchange(fTypedHalf, Char(0));
   if (move >= ecLeft && move <= ecGotoXY && (select || command == move)) {
