@@ -6,8 +6,11 @@
 // clicks, drags and wheel turns at any point, resizes, and published properties at their
 // extremes, its own and every published one. A press on a header's sizing edge, a title or
 // anywhere is held while columns are freed or rebuilt and the capture is taken elsewhere, and
-// may never be released. Raised errors are the platform's answer and end only their step; the
-// sanitizers watch the memory, and every run ends.
+// may never be released. The script editor also gets text without a lone half, then keys,
+// typed pairs, clicks, selections and drags (moves and copies) in any selection mode and in
+// overwrite mode, and undos and redos: none may leave a lone half or a caret between halves.
+// Raised errors are the platform's answer and end only their step; the sanitizers watch the
+// memory, and every run ends.
 // The multi-column grid's header and the data-aware grid's share enumerator names: the
 // multi-column grid is made by its class name and set through its published properties, as a
 // form's designer does.
@@ -16,6 +19,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -28,6 +33,7 @@
 #include "common/FuzzKeys.h"
 #include "common/FuzzTarget.h"
 #include "common/TestDataSet.h"
+#include "common/Utf16Text.h"
 #include "controls/ControlsUnits.h"
 #include "controls/uNCLMessageBox.h"
 #include "datasets/DataSetsUnits.h"
@@ -47,6 +53,7 @@
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
@@ -509,7 +516,7 @@ class TCcRun {
 
   // --- The code editor ---
   void EditorStep() {
-    switch (in.ConsumeIntegralInRange<int>(0, 10)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 11)) {
       case 0: editor->SetSelectionMode(static_cast<TSynSelectionMode>(in.ConsumeIntegralInRange<int>(0, 2))); break;
       case 1: editor->SetOptions(in.ConsumeIntegral<uint8_t>() & 0x7F); break;
       case 2: editor->SetCaretXY(BufferCoord(Extreme(120), Extreme(editor->Lines()->Count() + 1))); break;
@@ -526,7 +533,111 @@ class TCcRun {
       case 7: editor->SetWordWrap(in.ConsumeBool()); break;
       case 8: editor->SetRightEdge(Extreme(120)); break;
       case 9: editor->SetHighlighter(in.ConsumeBool() ? highlighter : nullptr); break;
+      case 10: EditorCharsStep(); break;
       default: FontSize(editor->Font()); break;
+    }
+  }
+
+  // --- The code editor never splits a character ---
+  // Text with pairs (one with a mark on it), marks, tabs and line breaks, no lone half.
+  String WholeText(size_t most) {
+    static const char16_t* const kPieces[] = {u"a", u"Z", u" ", u"\t", u"\r\n", u"(", u"e\u0301", u"\u0308",
+                                              u"\U0001F600", u"\U0001F600\u0301", u"\U00010437", u"x_1"};
+    String s;
+    for (size_t n = in.ConsumeIntegralInRange<size_t>(0, most); n > 0; --n)
+      s += kPieces[in.ConsumeIntegralInRange<size_t>(0, std::size(kPieces) - 1)];
+    return s;
+  }
+  [[noreturn]] static void LoneHalf(const char* after, const String& text) {
+    std::fprintf(stderr, "code editor: a character split after %s: \"%s\"\n", after, StringToUTF8(text).c_str());
+    std::abort();
+  }
+  void CheckWhole(const char* after) {
+    const String text = editor->Text();
+    if (HasLoneHalf(text)) LoneHalf(after, text);
+    for (const TBufferCoord& p : {editor->CaretXY(), editor->BlockBegin(), editor->BlockEnd()})
+      if (p.Line >= 1 && p.Line <= editor->Lines()->Count() &&
+          SplitsPair(editor->Lines()->LineRef(p.Line - 1), p.Char - 1))
+        LoneHalf(after, u"(a caret or selection end between halves) " + text);
+  }
+  // A client point on a character of the editor's text (or anywhere in it).
+  TPoint EditorPoint(const TBufferCoord& p) {
+    if (in.ConsumeBool()) return PointIn(editor);
+    const TPoint at = editor->RowColumnToPixels(editor->BufferToDisplayPos(p));
+    return TPoint{SatAdd(at.X, in.ConsumeIntegralInRange<Integer>(0, 13)), SatAdd(at.Y, 4)};
+  }
+  TBufferCoord AnyPosition() {
+    return BufferCoord(in.ConsumeIntegralInRange<Integer>(1, 16),
+                       in.ConsumeIntegralInRange<Integer>(1, std::max<Integer>(1, editor->Lines()->Count())));
+  }
+  void EditorCharsStep() {
+    if (!Reachable(editor) || !editor->CanFocus()) return;
+    editor->SetFocus();
+    editor->SetSelectionMode(static_cast<TSynSelectionMode>(in.ConsumeIntegralInRange<int>(0, 2)));
+    editor->SetInsertMode(in.ConsumeBool());
+    editor->SetText(WholeText(30));  // the undo list starts afresh with it
+    Clipboard()->SetAsText(WholeText(6));
+    driver.PumpUntilIdle();
+    static const Word kEditKeys[] = {VK_LEFT, VK_RIGHT, VK_UP,     VK_DOWN, VK_HOME, VK_END, VK_BACK, VK_DELETE,
+                                     VK_RETURN, VK_TAB, VK_INSERT, 'T',     'N',     'Y',    'X',     'V',
+                                     'Z',     'A',      'C'};
+    for (int k = in.ConsumeIntegralInRange<int>(1, 12); k > 0 && in.remaining_bytes() > 0; --k) {
+      if (!Reachable(editor)) return;
+      const char* what = "a key";
+      switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+        case 0:
+        case 1: {
+          const TFuzzKey key = PickFuzzKey(in, kEditKeys);
+          driver.PressKey(key.Vk, key.Shift);
+          break;
+        }
+        case 2:
+          what = "typing";
+          driver.TypeText(WholeText(3));
+          break;
+        case 3: {  // a click, now and then a double click or a shift-click
+          what = "a click";
+          driver.AdvanceTime(1000);
+          const TPoint p = EditorPoint(AnyPosition());
+          const bool shift = in.ConsumeBool();
+          if (shift) InputRouter().KeyEvent(0, WM_KEYDOWN, VK_SHIFT, 0, String());
+          driver.MouseDown(editor, p);
+          driver.MouseUp(editor, p);
+          if (shift) InputRouter().KeyEvent(0, WM_KEYUP, VK_SHIFT, 0, String());
+          if (in.ConsumeBool()) {
+            driver.MouseDown(editor, p);
+            driver.MouseUp(editor, p);
+          }
+          break;
+        }
+        case 4: {  // a selection made with the mouse
+          what = "a mouse selection";
+          driver.AdvanceTime(1000);
+          const TPoint from = EditorPoint(AnyPosition()), to = EditorPoint(AnyPosition());
+          driver.MouseMove(editor, from);
+          driver.MouseDown(editor, from);
+          driver.MouseMove(editor, to);
+          driver.MouseUp(editor, to);
+          break;
+        }
+        case 5: {  // the selection dragged elsewhere, moved or (Ctrl) copied
+          what = "a drag";
+          driver.AdvanceTime(1000);
+          if (!editor->SelAvail()) editor->SetCaretAndSelection(AnyPosition(), AnyPosition(), AnyPosition());
+          const TPoint from = EditorPoint(editor->BlockBegin()), to = EditorPoint(AnyPosition());
+          const bool copy = in.ConsumeBool();
+          if (copy) InputRouter().KeyEvent(0, WM_KEYDOWN, VK_CONTROL, 0, String());
+          driver.Drag(editor, from, editor, to);
+          if (copy) InputRouter().KeyEvent(0, WM_KEYUP, VK_CONTROL, 0, String());
+          driver.PumpUntilIdle();
+          break;
+        }
+        default:
+          what = "an undo or redo";
+          driver.PressKey('Z', in.ConsumeBool() ? ssCtrl : ssCtrl | ssShift);
+          break;
+      }
+      CheckWhole(what);
     }
   }
 

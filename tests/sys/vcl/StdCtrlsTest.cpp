@@ -1,5 +1,6 @@
 // Buttons, check boxes, radio buttons, edits, memos and the clipboard, through the driver.
 #include "FormsFixture.h"
+#include "common/Utf16Text.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrlsTabs.h"
 #include "sys/vcl/ctl/Menus.h"
@@ -952,17 +953,6 @@ TEST_F(CaretTest, AnUnwrappedMemoScrollsSidewaysAndUpDownKeepTheColumn) {
 // --- Characters beyond the first plane ---
 
 namespace {
-// Whether a text holds a half of a pair without its partner.
-bool HasLoneHalf(StringView text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (IsHighHalf(text[i]) && i + 1 < text.size() && IsLowHalf(text[i + 1]))
-      ++i;
-    else if (IsHighHalf(text[i]) || IsLowHalf(text[i]))
-      return true;
-  }
-  return false;
-}
-
 // The selection's ends as EM_GETSEL gives them.
 std::pair<Integer, Integer> Selection(TWinControl* c) {
   Cardinal start = 0, end = 0;

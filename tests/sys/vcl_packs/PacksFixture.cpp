@@ -30,3 +30,10 @@ TSynEdit* PacksFixture::NewSynEdit() {
   ed->SetBounds(0, 0, 400, 200);
   return ed;
 }
+
+TSynEdit* PacksFixture::NewFocusedSynEdit() {
+  TSynEdit* ed = NewSynEdit();
+  ed->SetFocus();
+  driver->PumpUntilIdle();
+  return ed;
+}

@@ -20,6 +20,8 @@ class PacksFixture : public ::testing::Test {
   void TearDown() override;
   // A code editor on the form, 400 x 200 at its top left.
   TSynEdit* NewSynEdit();
+  // The same, with the focus, ready for keys.
+  TSynEdit* NewFocusedSynEdit();
   std::unique_ptr<TVirtualClock> clock;
   std::unique_ptr<TGuiDriver> driver;
   TForm* form = nullptr;

@@ -390,6 +390,13 @@ TEST_F(SynEditTest, CaretShapesByMode) {
     EXPECT_EQ(Rect(r.Left - at.X, r.Top - at.Y, r.Right - at.X, r.Bottom - at.Y), c.cell)
         << c.insert << " " << c.insertCaret << " " << c.overwriteCaret;
   }
+  // On a pair (two columns) the block covers both.
+  ed->SetText(u"a\U0001F600b");
+  ed->SetCaretXY({2, 1});
+  ed->SetOverwriteCaret(ctBlock);
+  EXPECT_EQ(ed->CaretRect().Right - ed->CaretRect().Left, 2 * cw);
+  ed->SetCaretXY({4, 1});
+  EXPECT_EQ(ed->CaretRect().Right - ed->CaretRect().Left, cw);
 }
 
 // The leftmost column and the horizontal bar's range stop at the maximum scroll width.

@@ -58,9 +58,7 @@ class SynEditUndoTest : public PacksFixture {
  public:
   void SetUp() override {
     PacksFixture::SetUp();
-    ed = NewSynEdit();
-    ed->SetFocus();
-    driver->PumpUntilIdle();
+    ed = NewFocusedSynEdit();
   }
   void Send(const Input& in) {
     if (in.Typed)

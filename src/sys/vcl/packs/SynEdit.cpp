@@ -1,6 +1,7 @@
 #include "sys/vcl/packs/SynEdit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sys/system/LocaleText.h"
 #include "sys/system/MessageMap.h"
@@ -8,6 +9,7 @@
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/WinApi.h"
 
 PM_CLASS_IMPL(TSynGutter)
 PM_CLASS_IMPL(TSynSelectedColor)
@@ -286,7 +288,7 @@ Integer TCustomSynEdit::LineLength(Integer line) const {
 // Without lines the text reads as one empty line. Past a line's end the position goes no
 // further than the last column the editor scrolls to: text put there pads the gap with blanks,
 // and a line so padded is never wider than that.
-TBufferCoord TCustomSynEdit::ClampCoord(TBufferCoord p, bool pastEol) const {
+TBufferCoord TCustomSynEdit::ClampToLines(TBufferCoord p, bool pastEol) const {
   p.Line = std::clamp(p.Line, 1, std::max(1, fLines->Count()));
   const Integer len = LineLength(p.Line);
   p.Char = std::max(1, p.Char);
@@ -294,6 +296,13 @@ TBufferCoord TCustomSynEdit::ClampCoord(TBufferCoord p, bool pastEol) const {
   if (!pastEol) return {len + 1, p.Line};
   const Integer width = ExpandedColumn(fLines->LineRef(p.Line - 1), len);
   p.Char = std::min(p.Char, len + 1 + std::max(0, fMaxScrollWidth - 1 - width));
+  return p;
+}
+
+// A caret or a selection end never stands between the two halves of a pair.
+TBufferCoord TCustomSynEdit::ClampCoord(TBufferCoord p, bool pastEol) const {
+  p = ClampToLines(p, pastEol);
+  if (p.Line <= fLines->Count()) p.Char = PointStart(fLines->LineRef(p.Line - 1), p.Char - 1) + 1;
   return p;
 }
 
@@ -313,8 +322,8 @@ void TCustomSynEdit::SetLineText(const String& value) {
 TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const String& textIn, bool addUndo) {
   if (b < a) std::swap(a, b);
   String text = textIn;
-  a = ClampCoord(a, true);
-  b = ClampCoord(b, true);
+  a = ClampToLines(a, true);
+  b = ClampToLines(b, true);
   // Past the line's end: the gap becomes blanks that are part of the insertion.
   const Integer lenA = LineLength(a.Line);
   if (a.Char - 1 > lenA) {
@@ -366,11 +375,25 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
 }
 
 void TCustomSynEdit::InsertText(const String& text) {
-  TBufferCoord at = SelAvail() ? BlockBegin() : fCaret;
   TUndoScope undo(this);
+  // Where the selection was taken out: a column's left edge, a line's start.
   if (SelAvail()) DeleteSelection();
+  const TBufferCoord at = fCaret;
   TBufferCoord end = ReplaceRange(at, at, text);
   SetCaretXY(end);
+}
+
+std::vector<std::pair<Integer, Integer>> TCustomSynEdit::ColumnSpans() {
+  const TBufferCoord b = BlockBegin(), e = BlockEnd();
+  const Integer a = BufferToDisplayPos(b).Column, z = BufferToDisplayPos(e).Column;
+  const Integer c1 = std::min(a, z) - 1, c2 = std::max(a, z) - 1;
+  std::vector<std::pair<Integer, Integer>> spans;
+  for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) {
+    const String& s = fLines->LineRef(l - 1);
+    const Integer size = static_cast<Integer>(s.size());
+    spans.emplace_back(std::min(CharIndexOfColumn(s, c1), size), std::min(CharIndexOfColumn(s, c2), size));
+  }
+  return spans;
 }
 
 void TCustomSynEdit::DeleteSelection() {
@@ -385,14 +408,15 @@ void TCustomSynEdit::DeleteSelection() {
   }
   if (fSelectionMode == smColumn) {
     TUndoScope undo(this);
-    const Integer c1 = std::min(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
-    const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
-    for (Integer l = b.Line; l <= e.Line; ++l) {
-      const String& s = fLines->LineRef(l - 1);
-      const Integer i1 = CharIndexOfColumn(s, c1 - 1), i2 = CharIndexOfColumn(s, c2 - 1);
+    const auto spans = ColumnSpans();
+    Integer l = b.Line;
+    for (const auto& [i1, i2] : spans) {
       ReplaceRange({i1 + 1, l}, {i2 + 1, l}, u"");
+      ++l;
     }
-    fBlockBegin = fBlockEnd = fCaret = ClampCoord(b, true);
+    // The block's left edge on its first line, whichever corner the selection started from.
+    fBlockBegin = fBlockEnd = fCaret =
+        spans.empty() ? ClampCoord(b, true) : TBufferCoord{spans.front().first + 1, b.Line};
     return;
   }
   ReplaceRange(b, e, u"");
@@ -605,14 +629,18 @@ Integer TCustomSynEdit::ExpandedColumn(const String& line, Integer charIndex) co
   return SatAdd(col, std::max(0, charIndex - n));
 }
 
+// A tab or a pair is one character over several columns: a column inside it is its start.
 Integer TCustomSynEdit::CharIndexOfColumn(const String& line, Integer column) const {
   Integer col = 0;
-  for (Integer i = 0; i < static_cast<Integer>(line.size()); ++i) {
-    const Integer w = line[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : 1;
-    if (col + w > column) return col == column ? i : (column - col < w ? i : i + 1);
+  const Integer size = static_cast<Integer>(line.size());
+  for (Integer i = 0; i < size;) {
+    const Integer next = NextPoint(line, i);
+    const Integer w = line[static_cast<size_t>(i)] == u'\t' ? fTabWidth - col % fTabWidth : next - i;
+    if (col + w > column) return i;
     col += w;
+    i = next;
   }
-  return static_cast<Integer>(line.size()) + std::max(0, column - col);
+  return size + std::max(0, column - col);
 }
 
 const std::vector<TCustomSynEdit::TWrapRow>& TCustomSynEdit::WrapRows() {
@@ -625,9 +653,11 @@ const std::vector<TCustomSynEdit::TWrapRow>& TCustomSynEdit::WrapRows() {
     // Absolute expanded columns, so that a long line wraps in one pass.
     Integer start = 0, col = 0, rowCol = 0, lastBreak = -1, lastBreakCol = 0;
     fWrap.push_back({l, 0});
-    for (Integer i = 0; i < static_cast<Integer>(s.size()); ++i) {
+    // A pair is never cut between two rows.
+    for (Integer i = 0, next = 0; i < static_cast<Integer>(s.size()); i = next) {
+      next = NextPoint(s, i);
       const Char c = s[static_cast<size_t>(i)];
-      const Integer w = c == u'\t' ? fTabWidth - col % fTabWidth : 1;
+      const Integer w = c == u'\t' ? fTabWidth - col % fTabWidth : next - i;
       if (col + w - rowCol > width && i > start) {
         // Break after the last blank of the row when there is one.
         if (lastBreak > start) {
@@ -817,7 +847,7 @@ TBufferCoord TCustomSynEdit::NextWordPos(const TBufferCoord& p) {
   if (IsIdentChar(s[static_cast<size_t>(i)]))
     while (i < len && IsIdentChar(s[static_cast<size_t>(i)])) ++i;
   else if (!IsBlank(s[static_cast<size_t>(i)]))
-    ++i;
+    i = NextPoint(s, i);
   while (i < len && IsBlank(s[static_cast<size_t>(i)])) ++i;
   return {i + 1, p.Line};
 }
@@ -831,7 +861,7 @@ TBufferCoord TCustomSynEdit::PrevWordPos(const TBufferCoord& p) {
   if (i > 0 && IsIdentChar(s[static_cast<size_t>(i - 1)]))
     while (i > 0 && IsIdentChar(s[static_cast<size_t>(i - 1)])) --i;
   else if (i > 0)
-    --i;
+    i = PreviousPoint(s, i);
   return {i + 1, p.Line};
 }
 
@@ -892,14 +922,11 @@ String TCustomSynEdit::SelText() {
       }
       return text;
     case smColumn: {
-      const Integer c1 = std::min(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
-      const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column);
-      for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) {
-        const String& s = fLines->LineRef(l - 1);
-        const Integer i1 = std::min<Integer>(CharIndexOfColumn(s, c1 - 1), static_cast<Integer>(s.size()));
-        const Integer i2 = std::min<Integer>(CharIndexOfColumn(s, c2 - 1), static_cast<Integer>(s.size()));
+      Integer l = b.Line;
+      for (const auto& [i1, i2] : ColumnSpans()) {
         if (l > b.Line) text += u"\r\n";
-        text += s.substr(static_cast<size_t>(i1), static_cast<size_t>(i2 - i1));
+        text += fLines->LineRef(l - 1).substr(static_cast<size_t>(i1), static_cast<size_t>(i2 - i1));
+        ++l;
       }
       return text;
     }
@@ -1007,11 +1034,20 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
   const TBufferCoord c = fCaret;
   const Integer len = LineLength(c.Line);
   const bool pastEol = (fOptions & eoScrollPastEol) != 0;
+  // The character positions either side of the caret: a pair is one step (past the line's end, a column).
+  auto nextChar = [&] {
+    return c.Char <= len ? NextPoint(fLines->LineRef(c.Line - 1), c.Char - 1) + 1 : c.Char + 1;
+  };
+  auto prevChar = [&] {
+    return c.Char - 1 <= len ? PreviousPoint(fLines->LineRef(c.Line - 1), c.Char - 1) + 1 : c.Char - 1;
+  };
+  // A high half typed waits for the character that follows it, and for nothing else.
+  const Char heldHalf = std::exchange(fTypedHalf, Char(0));
   if (move >= ecLeft && move <= ecGotoXY && (select || command == move)) {
     switch (move) {
       case ecLeft:
         if (c.Char > 1)
-          MoveCaret({c.Char - 1, c.Line}, select);
+          MoveCaret({prevChar(), c.Line}, select);
         else if (c.Line > 1)
           MoveCaret({LineLength(c.Line - 1) + 1, c.Line - 1}, select);
         else if (!select)
@@ -1019,7 +1055,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
         break;
       case ecRight:
         if (c.Char <= len || pastEol)
-          MoveCaret({c.Char + 1, c.Line}, select);
+          MoveCaret({nextChar(), c.Line}, select);
         else if (c.Line < fLines->Count())
           MoveCaret({1, c.Line + 1}, select);
         else if (!select)
@@ -1090,12 +1126,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
           SetCaretXY({c.Char - 1, c.Line});
           break;
         }
-        Integer from = c.Char - 1;
-        // A surrogate pair goes whole.
-        const String& s = fLines->LineRef(c.Line - 1);
-        if (from > 1 && s[static_cast<size_t>(from - 1)] >= 0xDC00 && s[static_cast<size_t>(from - 1)] <= 0xDFFF &&
-            s[static_cast<size_t>(from - 2)] >= 0xD800 && s[static_cast<size_t>(from - 2)] <= 0xDBFF)
-          --from;
+        const Integer from = prevChar();
         ReplaceRange({from, c.Line}, c, u"");
         SetCaretXY({from, c.Line});
       } else if (c.Line > 1) {
@@ -1108,12 +1139,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
       if (SelAvail()) {
         ClearSelection();
       } else if (c.Char <= len) {
-        Integer to = c.Char + 1;
-        const String& s = fLines->LineRef(c.Line - 1);
-        if (to <= len && s[static_cast<size_t>(c.Char - 1)] >= 0xD800 && s[static_cast<size_t>(c.Char - 1)] <= 0xDBFF &&
-            s[static_cast<size_t>(c.Char)] >= 0xDC00 && s[static_cast<size_t>(c.Char)] <= 0xDFFF)
-          ++to;
-        ReplaceRange(c, {to, c.Line}, u"");
+        ReplaceRange(c, {nextChar(), c.Line}, u"");
         SetCaretXY(c);
       } else if (c.Line < fLines->Count()) {
         // Joining the next line at a caret past the end fills the gap with blanks.
@@ -1131,7 +1157,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
         if (c.Char > len) {
           if (c.Line < fLines->Count()) e = {1, c.Line + 1};
         } else {
-          e.Char = c.Char + 1;
+          e.Char = nextChar();
         }
       }
       if (e.Line == c.Line) {
@@ -1187,19 +1213,28 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
       if (command == ecInsertLine) SetCaretXY(c);
       break;
     }
-    case ecChar:
+    case ecChar: {
       if (aChar < u' ' && aChar != u'\t') break;
+      // A character beyond the first plane comes as two: the pair goes in whole, in one
+      // replacement, and a half without its partner goes nowhere.
+      if (IsHighHalf(aChar)) {
+        fTypedHalf = aChar;
+        break;
+      }
+      if (IsLowHalf(aChar) && !heldHalf) break;
+      const String typed = IsLowHalf(aChar) ? String{heldHalf, aChar} : String(1, aChar);
       if (!fInsertMode && !SelAvail() && c.Char <= len) {
-        ReplaceRange(c, {c.Char + 1, c.Line}, String(1, aChar));
-        SetCaretXY({c.Char + 1, c.Line});
+        ReplaceRange(c, {nextChar(), c.Line}, typed);
+        SetCaretXY(EndOfText(c, typed));
       } else if (SelAvail()) {
-        InsertText(String(1, aChar));
+        InsertText(typed);
       } else {
         fTyping = true;
-        TScopeExit typed([&] { fTyping = false; });
-        InsertText(String(1, aChar));
+        TScopeExit typing([&] { fTyping = false; });
+        InsertText(typed);
       }
       break;
+    }
     case ecString:
     case ecImeStr:
       if (data) InsertText(String(static_cast<const Char*>(data)));
@@ -1488,33 +1523,64 @@ void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
     return;
   }
   const TBufferCoord p = ClampCoord(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)), false);
-  const TBufferCoord b = BlockBegin(), e = BlockEnd();
   const bool copy = (KeyboardStateToShiftState() & ssCtrl) != 0;
-  if (!copy && b <= p && p <= e) {
+  if (!copy && DropInSelection(p)) {
     SetCaretXY(p);
     inherited::DragDrop(source, x, y);
     return;
   }
+  // A move is a cut and a paste at the drop point in one step: what the selection mode
+  // selects goes, and that same text comes in once.
   const String text = SelText();
   {
     TUndoScope undo(this);
     TBufferCoord at = p;
-    if (copy) {
-      ReplaceRange(at, at, text);
-    } else if (e <= p) {
-      // Insert first: removing the selection before it then moves the drop point.
-      ReplaceRange(at, at, text);
-      ReplaceRange(b, e, u"");
-      at = p.Line == e.Line ? TBufferCoord{b.Char + (p.Char - e.Char), b.Line}
-                            : TBufferCoord{p.Char, p.Line - (e.Line - b.Line)};
-    } else {
-      ReplaceRange(b, e, u"");
-      ReplaceRange(at, at, text);
+    if (!copy) {
+      at = PointAfterRemoval(p);
+      DeleteSelection();
     }
-    const TBufferCoord end = EndOfText(at, text);
+    const TBufferCoord end = ReplaceRange(at, at, text);
     SetCaretAndSelection(end, at, end);
   }
   inherited::DragDrop(source, x, y);
+}
+
+bool TCustomSynEdit::DropInSelection(const TBufferCoord& p) {
+  const TBufferCoord b = BlockBegin(), e = BlockEnd();
+  switch (fSelectionMode) {
+    case smLine: return b.Line <= p.Line && p.Line <= e.Line;
+    case smColumn: {
+      if (p.Line < b.Line || p.Line > e.Line) return false;
+      const auto spans = ColumnSpans();
+      const auto k = static_cast<size_t>(p.Line - b.Line);
+      return k < spans.size() && spans[k].first < p.Char && p.Char <= spans[k].second + 1;
+    }
+    case smNormal: break;
+  }
+  return b <= p && p <= e;
+}
+
+// The point is outside the selection (DropInSelection false).
+TBufferCoord TCustomSynEdit::PointAfterRemoval(TBufferCoord p) {
+  const TBufferCoord b = BlockBegin(), e = BlockEnd();
+  switch (fSelectionMode) {
+    case smLine:
+      // Lines after the selection's come up; the selection reaching the last line leaves an
+      // empty line, and no point lies after it.
+      if (p.Line > e.Line) p.Line -= e.Line - b.Line + 1;
+      return p;
+    case smColumn: {
+      if (p.Line < b.Line || p.Line > e.Line) return p;
+      const auto spans = ColumnSpans();
+      const auto k = static_cast<size_t>(p.Line - b.Line);
+      if (k < spans.size() && p.Char > spans[k].second + 1) p.Char -= spans[k].second - spans[k].first;
+      return p;
+    }
+    case smNormal: break;
+  }
+  if (p < e) return p;
+  return p.Line == e.Line ? TBufferCoord{b.Char + (p.Char - e.Char), b.Line}
+                          : TBufferCoord{p.Char, p.Line - (e.Line - b.Line)};
 }
 
 void TCustomSynEdit::WMGetDlgCode(TMessage& msg) {
@@ -1537,7 +1603,9 @@ void TCustomSynEdit::SetOverwriteCaret(TSynEditCaretType value) {
 
 TRect TCustomSynEdit::CaretRect() {
   const TPoint p = RowColumnToPixels(DisplayXY());
-  const Integer lh = LineHeight(), cw = CharWidth();
+  // A pair takes two columns, and a block on it covers both.
+  const bool onPair = fCaret.Line <= fLines->Count() && SplitsPair(fLines->LineRef(fCaret.Line - 1), fCaret.Char);
+  const Integer lh = LineHeight(), cw = CharWidth() * (onPair ? 2 : 1);
   switch (fInsertMode ? fInsertCaret : fOverwriteCaret) {
     case ctHorizontalLine: return Rect(p.X, p.Y + lh - 2, p.X + cw, p.Y + lh);
     case ctHalfBlock: return Rect(p.X, p.Y + lh / 2, p.X + cw, p.Y + lh);

@@ -399,7 +399,10 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   TBufferCoord ReplaceRange(TBufferCoord a, TBufferCoord b, const String& text, bool addUndo = true);
   void InsertText(const String& text);
   void DeleteSelection();
+  // Onto the lines held, and back to the start of a character a position would split.
   TBufferCoord ClampCoord(TBufferCoord p, bool pastEol) const;
+  // Onto the lines held only: undo puts back text exactly where it was, halves and all.
+  TBufferCoord ClampToLines(TBufferCoord p, bool pastEol) const;
   Integer LineLength(Integer line) const;  // 1-based line
   void MoveCaret(const TBufferCoord& p, bool select);
   void MoveCaretVert(Integer rows, bool select);
@@ -422,6 +425,12 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void RowSpan(Integer row, Integer& firstChar, Integer& lastChar);
   Integer ExpandedColumn(const String& line, Integer charIndex) const;
   Integer CharIndexOfColumn(const String& line, Integer column) const;
+  // The units [from, to) that the column selection covers on each of its lines, from the first.
+  std::vector<std::pair<Integer, Integer>> ColumnSpans();
+  // Whether a drop there lands in the text that dragging the selection would move.
+  bool DropInSelection(const TBufferCoord& p);
+  // Where a point after the selection is once the selection is removed.
+  TBufferCoord PointAfterRemoval(TBufferCoord p);
 
   TSynEditStringList* fLines;
   TSynGutter* fGutter;
@@ -448,6 +457,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   bool fModified = false, fReadOnly = false, fInsertMode = true, fWordWrap = false, fMouseSelecting = false,
        fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
        fDragPending = false, fTyping = false;
+  Char fTypedHalf = 0;  // a typed high surrogate waiting for its low half
   std::deque<TUndoBlock> fUndo, fRedo;  // the most recent at the back
   size_t fUndoItems = 0;                // replacements in fUndo, held to MaxUndo
   TUndoState fUndoBlockBefore;          // where the open undo block started

@@ -8,11 +8,7 @@
 #include "sys/vcl/packs/SynEdit.h"
 #include "sys/vcl/style/StyleHooks.h"
 #include "sys/vcl/style/Themes.h"
-
-namespace {
-bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
-}  // namespace
+#include "sys/vcl/win/WinApi.h"
 
 // The editor's scroll bars under a custom style.
 class TSynEditStyleHook : public TScrollingStyleHook {
@@ -286,15 +282,15 @@ void TCustomSynEdit::PaintTextRow(TCanvas* canvas, Integer row, const TRect& row
             text += u' ';
             continue;
           }
-          const bool paired = (IsHighSurrogate(ch) && i + 1 < b && IsLowSurrogate(s[static_cast<size_t>(i) + 1])) ||
-                              (IsLowSurrogate(ch) && i > a && col - 1 >= winFirst &&
-                               IsHighSurrogate(s[static_cast<size_t>(i) - 1]));
-          text += (IsHighSurrogate(ch) || IsLowSurrogate(ch)) && !paired ? Char(0xFFFD) : ch;
+          const bool paired = (IsHighHalf(ch) && i + 1 < b && IsLowHalf(s[static_cast<size_t>(i) + 1])) ||
+                              (IsLowHalf(ch) && i > a && col - 1 >= winFirst &&
+                               IsHighHalf(s[static_cast<size_t>(i) - 1]));
+          text += (IsHighHalf(ch) || IsLowHalf(ch)) && !paired ? Char(0xFFFD) : ch;
         }
       }
       if (text.empty()) continue;
       // A pair cut by the window's last column leaves its high half alone.
-      if (IsHighSurrogate(text.back())) text.back() = 0xFFFD;
+      if (IsHighHalf(text.back())) text.back() = 0xFFFD;
       TColor fore = ColorToRGB(Font()->Color()), back = lineBack;
       TFontStyles style = Font()->Style();
       if (attr) {

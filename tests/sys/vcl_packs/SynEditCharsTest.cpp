@@ -1,0 +1,336 @@
+// The editor never splits a character: over text with pairs, combining marks and tabs, every
+// key, click and typed character leaves the caret and the selection on character boundaries
+// and no lone half in the text; a drag moves (or copies) exactly the text the selection mode
+// selects, in one undo step.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PacksFixture.h"
+#include "common/Utf16Text.h"
+#include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/packs/SynEdit.h"
+#include "sys/vcl/win/WinApi.h"
+
+namespace {
+
+const Char kGrinPair[] = u"\U0001F600";  // D83D DE00
+
+std::string UnitsOf(const String& s) {
+  std::string out;
+  for (Char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "<%04X>", static_cast<unsigned>(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+struct NamedKey {
+  const char* Name;
+  Word Key;
+  TShiftState Shift;
+};
+
+class SynEditCharsTest : public PacksFixture {
+ public:
+  void SetUp() override {
+    PacksFixture::SetUp();
+    ed = NewFocusedSynEdit();
+  }
+  bool Splits(const TBufferCoord& p) const {
+    return p.Line >= 1 && p.Line <= ed->Lines()->Count() && SplitsPair(ed->Lines()->LineRef(p.Line - 1), p.Char - 1);
+  }
+  // No lone half in the text, nor a caret or a selection end between the halves of a pair.
+  void ExpectWhole(const std::string& what) {
+    EXPECT_FALSE(HasLoneHalf(ed->Text())) << what << ": " << UnitsOf(ed->Text());
+    EXPECT_FALSE(Splits(ed->CaretXY())) << what << ": caret " << ed->CaretX() << "," << ed->CaretY();
+    EXPECT_FALSE(Splits(ed->BlockBegin())) << what << ": selection start";
+    EXPECT_FALSE(Splits(ed->BlockEnd())) << what << ": selection end";
+  }
+  // A client point inside a character cell.
+  TPoint At(Integer ch, Integer line) {
+    const TPoint p = ed->RowColumnToPixels(ed->BufferToDisplayPos({ch, line}));
+    return TPoint{p.X + 1, p.Y + 4};
+  }
+  TSynEdit* ed = nullptr;
+};
+
+// The issue's own cases: a pair is one step for the caret, a selection end, deletion,
+// overwriting and a click anywhere on it.
+TEST_F(SynEditCharsTest, APairIsOneStep) {
+  const String grin = kGrinPair;
+  struct Case {
+    const char* name;
+    String text;
+    std::vector<NamedKey> keys;
+    String expected;  // after the keys and "x" typed
+  };
+  const Case cases[] = {
+      {"RightThenType", grin, {{"Right", VK_RIGHT, 0}}, grin + u"x"},
+      {"RightBackspace", grin, {{"Right", VK_RIGHT, 0}, {"Backspace", VK_BACK, 0}}, u"x"},
+      {"EndLeftDelete", grin, {{"End", VK_END, 0}, {"Left", VK_LEFT, 0}, {"Delete", VK_DELETE, 0}}, u"x"},
+      {"ShiftRightType", grin, {{"ShiftRight", VK_RIGHT, ssShift}}, u"x"},
+      {"ShiftEndShiftLeft", u"a" + grin, {{"ShiftEnd", VK_END, ssShift}, {"ShiftLeft", VK_LEFT, ssShift}}, u"x" + grin},
+      {"OverwritePair", grin + u"b", {{"Insert", VK_INSERT, 0}}, u"xb"},
+      {"CtrlRightOverPair", grin + grin + u" ab", {{"CtrlRight", VK_RIGHT, ssCtrl}}, grin + u"x" + grin + u" ab"},
+      {"CtrlBackspaceAfterPair", u"a" + grin, {{"End", VK_END, 0}, {"CtrlBackspace", VK_BACK, ssCtrl}}, u"ax"},
+      {"CtrlTBeforePair", grin + u"b", {{"CtrlT", 'T', ssCtrl}}, u"xb"},
+      {"CtrlNAfterPair", grin + u"b", {{"Right", VK_RIGHT, 0}, {"CtrlN", 'N', ssCtrl}}, grin + u"x\r\nb"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed->SetInsertMode(true);
+    ed->SetText(c.text);
+    ed->SetCaretXY({1, 1});
+    for (const NamedKey& k : c.keys) {
+      driver->PressKey(k.Key, k.Shift);
+      ExpectWhole(k.Name);
+    }
+    driver->TypeText(u"x");
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.expected));
+    ExpectWhole("typed");
+  }
+  // A click on the pair's first column puts the caret before it, on its second after it.
+  ed->SetInsertMode(true);
+  ed->SetText(u"a" + grin + u"b");
+  const Integer x0 = ed->RowColumnToPixels({2, 1}).X, cw = ed->CharWidth();
+  for (Integer x = x0; x < x0 + 2 * cw; ++x) {
+    ed->SetText(u"a" + grin + u"b");
+    driver->AdvanceTime(1000);  // a click, not a double click
+    driver->MouseDown(ed, {x, 4});
+    driver->MouseUp(ed, {x, 4});
+    driver->TypeText(u"x");
+    const String expected = (x - x0 + cw / 2) / cw < 2 ? u"ax" + grin + u"b" : u"a" + grin + u"xb";
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(expected)) << "pixel " << x;
+  }
+}
+
+// Every key from every character boundary of lines of different widths, in every selection
+// mode and with word wrap, then a character typed: no lone half, no split caret or selection.
+TEST_F(SynEditCharsTest, NoKeyOrClickSplitsACharacter) {
+  const String g = kGrinPair;
+  const String text = u"a" + g + u"b\r\n\t" + g + u"e\u0301" + g + u"\r\n" + g + g + u"\tx\r\ncafe\u0301 " + g +
+                      u" word(" + g + u")\r\n";
+  const NamedKey keys[] = {
+      {"Left", VK_LEFT, 0},
+      {"Right", VK_RIGHT, 0},
+      {"ShiftLeft", VK_LEFT, ssShift},
+      {"ShiftRight", VK_RIGHT, ssShift},
+      {"CtrlLeft", VK_LEFT, ssCtrl},
+      {"CtrlRight", VK_RIGHT, ssCtrl},
+      {"CtrlShiftLeft", VK_LEFT, ssCtrl | ssShift},
+      {"CtrlShiftRight", VK_RIGHT, ssCtrl | ssShift},
+      {"Home", VK_HOME, 0},
+      {"End", VK_END, 0},
+      {"ShiftEnd", VK_END, ssShift},
+      {"Up", VK_UP, 0},
+      {"Down", VK_DOWN, 0},
+      {"ShiftUp", VK_UP, ssShift},
+      {"ShiftDown", VK_DOWN, ssShift},
+      {"Backspace", VK_BACK, 0},
+      {"Delete", VK_DELETE, 0},
+      {"CtrlBackspace", VK_BACK, ssCtrl},
+      {"CtrlT", 'T', ssCtrl},
+      {"CtrlN", 'N', ssCtrl},
+      {"Enter", VK_RETURN, 0},
+      {"Tab", VK_TAB, 0},
+      {"CtrlX", 'X', ssCtrl},
+      {"CtrlV", 'V', ssCtrl},
+      {"Insert", VK_INSERT, 0},
+  };
+  struct Mode {
+    const char* name;
+    TSynSelectionMode mode;
+    bool wrap;
+  };
+  const Mode modes[] = {
+      {"Normal", smNormal, false}, {"Column", smColumn, false}, {"Line", smLine, false}, {"Wrapped", smNormal, true}};
+  for (const Mode& m : modes) {
+    ed->SetSelectionMode(m.mode);
+    ed->SetWordWrap(m.wrap);
+    if (m.wrap) {
+      // Five columns a row: pairs fall on the rows' edges.
+      ed->SetWidth(ed->Width() - (ed->CharsInWindow() - 5) * ed->CharWidth());
+      ASSERT_EQ(ed->CharsInWindow(), 5);
+    }
+    for (const NamedKey& k : keys) {
+      for (Integer line = 1; line <= 4; ++line) {
+        ed->SetText(text);
+        const String s = ed->Lines()->Strings(line - 1);
+        const Integer size = static_cast<Integer>(s.size());
+        for (Integer i = 0; i <= size; i = i < size ? NextPoint(s, i) : i + 1) {
+          const std::string where = std::string(m.name) + " " + k.Name + " from " + std::to_string(i + 1) + "," +
+                                    std::to_string(line);
+          ed->SetText(text);
+          ed->SetInsertMode(true);
+          Clipboard()->SetAsText(kGrinPair + String(u"\u0301"));
+          // From a caret, and from a selection of the next character.
+          for (int selected = 0; selected < 2 && !HasFailure(); ++selected) {
+            ed->SetCaretXY({i + 1, line});
+            if (selected) driver->PressKey(VK_RIGHT, ssShift);
+            driver->PressKey(k.Key, k.Shift);
+            ExpectWhole(where);
+            driver->TypeText(String(u"x") + kGrinPair);
+            ExpectWhole(where + " typed");
+          }
+          if (HasFailure()) return;
+        }
+      }
+    }
+    // A click, a shift-click and a double click on every pixel column of every row, then typing.
+    ed->SetText(text);
+    for (Integer row = 1; row <= ed->DisplayLineCount() && row <= ed->LinesInWindow(); ++row) {
+      const Integer y = (row - 1) * ed->LineHeight() + 4;
+      for (Integer x = ed->GutterWidth(); x < ed->ClientWidth() && x < 200; ++x) {
+        const std::string where = std::string(m.name) + " pixel " + std::to_string(x) + "," + std::to_string(row);
+        driver->AdvanceTime(1000);
+        driver->MouseDown(ed, {x, y});
+        driver->MouseUp(ed, {x, y});
+        ExpectWhole(where + " click");
+        driver->MouseDown(ed, {x, y});
+        driver->MouseUp(ed, {x, y});
+        ExpectWhole(where + " double click");
+        driver->AdvanceTime(1000);
+        driver->MouseDown(ed, {x + 10, y + 16}, mbLeft);
+        driver->MouseUp(ed, {x + 10, y + 16});
+        ExpectWhole(where + " press elsewhere");
+        driver->MouseMove(ed, {x, y});
+        driver->MouseDown(ed, {x, y});
+        driver->MouseMove(ed, {x + 11, y + 17});
+        driver->MouseUp(ed, {x + 11, y + 17});
+        ExpectWhole(where + " mouse selection");
+        driver->TypeText(kGrinPair);
+        ExpectWhole(where + " typed");
+        driver->PressKey('Z', ssCtrl);
+        ExpectWhole(where + " undone");
+        if (HasFailure()) return;
+      }
+    }
+    if (m.wrap) ed->SetWidth(400);
+  }
+}
+
+// A typed pair (two character messages) is one replacement: one undo takes it whole,
+// typed or overwriting, with grouped undo on or off.
+TEST_F(SynEditCharsTest, UndoTakesATypedPairWhole) {
+  const String grin = kGrinPair;
+  struct Case {
+    const char* name;
+    bool insert, group;
+    String text;
+    Integer caret;
+    const char16_t* typed;
+    String edited, undone;
+  };
+  const Case cases[] = {
+      {"OverwriteGrouped", false, true, u"ab", 1, u"\U0001F600", grin + u"b", u"ab"},
+      {"OverwriteSingle", false, false, u"ab", 1, u"\U0001F600", grin + u"b", u"ab"},
+      {"OverwritePairOverPair", false, true, grin + u"b", 1, u"\U0001F601", String(u"\U0001F601") + u"b", grin + u"b"},
+      {"OverwriteAtEnd", false, false, u"ab", 3, u"\U0001F600", u"ab" + grin, u"ab"},
+      {"InsertSingle", true, false, u"", 1, u"ab\U0001F600", u"ab" + grin, u"ab"},
+      {"InsertGrouped", true, true, u"", 1, u"ab\U0001F600", u"ab" + grin, u""},
+      {"InsertSingleBetween", true, false, u"ab", 2, u"\U0001F600", u"a" + grin + u"b", u"ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed->SetText(c.text);
+    ed->SetOptions(c.group ? ed->Options() | eoGroupUndo : ed->Options() & ~eoGroupUndo);
+    ed->SetInsertMode(c.insert);
+    ed->SetCaretXY({c.caret, 1});
+    driver->TypeText(c.typed);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.edited));
+    driver->PressKey('Z', ssCtrl);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.undone));
+    driver->PressKey('Z', ssCtrl | ssShift);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.edited));
+  }
+  // A half without its partner goes nowhere; text given with a lone half keeps it.
+  ed->SetInsertMode(true);
+  ed->SetText(u"a\xDE00" u"b");
+  ed->SetCaretXY({4, 1});
+  driver->TypeText(u"\xD83D" u"c\xDE00" u"d");
+  EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(u"a\xDE00" u"bcd"));
+  driver->PressKey(VK_HOME);
+  driver->PressKey(VK_RIGHT);
+  driver->PressKey(VK_RIGHT);
+  EXPECT_EQ(ed->CaretX(), 3);  // a lone half is a character of its own
+  Clipboard()->SetAsText(u"\xD83D");
+  driver->PressKey('V', ssCtrl);
+  EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(u"a\xDE00\xD83D" u"bcd"));  // pasted as given
+}
+
+// Dragging the selection in each mode moves (or with Ctrl copies) the text that mode
+// selects: removed once, inserted once, and one undo and redo take it back and again.
+TEST_F(SynEditCharsTest, DragMovesWhatTheModeSelects) {
+  const String text = u"abcd\r\nefgh\r\nijkl";
+  struct Case {
+    const char* name;
+    TSynSelectionMode mode;
+    bool copy;
+    TBufferCoord from, to, drop;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {"NormalMoveDown", smNormal, false, {2, 1}, {3, 2}, {5, 3}, u"agh\r\nijklbcd\r\nef"},
+      {"ColumnMoveDown", smColumn, false, {2, 1}, {3, 2}, {5, 3}, u"acd\r\negh\r\nijklb\r\nf"},
+      {"LineMoveDown", smLine, false, {2, 1}, {3, 2}, {5, 3}, u"ijklabcd\r\nefgh\r\n"},
+      {"NormalCopyDown", smNormal, true, {2, 1}, {3, 2}, {5, 3}, u"abcd\r\nefgh\r\nijklbcd\r\nef"},
+      {"ColumnCopyDown", smColumn, true, {2, 1}, {3, 2}, {5, 3}, u"abcd\r\nefgh\r\nijklb\r\nf"},
+      {"LineCopyDown", smLine, true, {2, 1}, {3, 2}, {5, 3}, u"abcd\r\nefgh\r\nijklabcd\r\nefgh\r\n"},
+      {"NormalMoveUp", smNormal, false, {2, 2}, {3, 3}, {2, 1}, u"afgh\r\nijbcd\r\nekl"},
+      {"ColumnMoveUp", smColumn, false, {2, 2}, {3, 3}, {2, 1}, u"af\r\njbcd\r\negh\r\nikl"},
+      {"LineMoveUp", smLine, false, {2, 2}, {3, 3}, {2, 1}, u"aefgh\r\nijklbcd\r\n"},
+      // Beside the block on one of its own lines: the drop point follows the removal.
+      {"ColumnMoveBeside", smColumn, false, {2, 1}, {3, 2}, {4, 2}, u"acd\r\negb\r\nfh\r\nijkl"},
+      {"ColumnMoveLeftOfIt", smColumn, false, {3, 1}, {4, 2}, {1, 2}, u"abd\r\nc\r\ngefh\r\nijkl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed->SetSelectionMode(c.mode);
+    ed->SetText(text);
+    ed->SetCaretAndSelection(c.to, c.from, c.to);
+    const String selected = ed->SelText();
+    driver->AdvanceTime(1000);  // the press is not a double click
+    if (c.copy) InputRouter().KeyEvent(0, WM_KEYDOWN, VK_CONTROL, 0, String());
+    driver->Drag(ed, At(c.from.Char, c.from.Line), ed, At(c.drop.Char, c.drop.Line));
+    if (c.copy) InputRouter().KeyEvent(0, WM_KEYUP, VK_CONTROL, 0, String());
+    driver->PumpUntilIdle();
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.expected));
+    // Moved or copied, the text comes in once: as a cut and a paste would.
+    driver->PressKey('Z', ssCtrl);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(text));
+    EXPECT_FALSE(ed->CanUndo());
+    driver->PressKey('Z', ssCtrl | ssShift);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.expected));
+    EXPECT_FALSE(ed->CanRedo());
+    if (!c.copy) {
+      ed->SetText(text);
+      ed->SetCaretAndSelection(c.to, c.from, c.to);
+      ASSERT_EQ(ed->SelText(), selected);
+    }
+  }
+  // A drop inside what would move only puts the caret there.
+  ed->SetSelectionMode(smColumn);
+  ed->SetText(text);
+  ed->SetCaretAndSelection({3, 2}, {2, 1}, {3, 2});
+  driver->AdvanceTime(1000);
+  driver->Drag(ed, At(2, 1), ed, At(3, 2));
+  EXPECT_EQ(ed->Text(), text);
+  // A pair dragged moves whole.
+  ed->SetSelectionMode(smNormal);
+  ed->SetText(String(u"a") + kGrinPair + u"b cd");
+  ed->SetCaretAndSelection({4, 1}, {2, 1}, {4, 1});
+  driver->AdvanceTime(1000);
+  driver->Drag(ed, At(2, 1), ed, At(7, 1));
+  EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(String(u"ab c") + kGrinPair + u"d"));
+  ExpectWhole("dragged pair");
+}
+
+}  // namespace
