@@ -300,13 +300,14 @@ TColor TNCLDBGrid::GetEmptyAreaColor() {
 
 void TNCLDBGrid::DrawRowEdge(const TRect& ARect, Integer, bool ALeft, Integer ALineWidth) {
   TRect r = ARect;
-  r.Top -= ALineWidth;
-  r.Bottom += ALineWidth;
+  // A row at the far end of the grid's extent must not wrap round.
+  r.Top = SatSub(r.Top, ALineWidth);
+  r.Bottom = SatAdd(r.Bottom, ALineWidth);
   const Integer edge = GetEdgeHorizontal();
   if (ALeft)
-    r.Right = r.Left + edge;
+    r.Right = SatAdd(r.Left, edge);
   else
-    r.Left = r.Right - edge;
+    r.Left = SatSub(r.Right, edge);
   TCanvas* c = Canvas();
   c->Brush()->SetColor(StyleColor(u"acl_BlankColor", Color()));
   c->FillRect(r);

@@ -10,6 +10,7 @@
 #include "runtime/iZOZDateTime.h"
 #include "sys/system/DateUtils.h"
 #include "sys/system/FloatText.h"
+#include "sys/system/Saturate.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/StringList.h"
 #include "sys/system/Strings.h"
@@ -384,7 +385,7 @@ bool TNCLCustStringGrid::RowSelectFocusRectVisible() { return !StyledGrid(); }
 void TNCLCustStringGrid::DrawRowEdge(const TRect& ARect, Integer ARow, bool, Integer ALineWidth) {
   TCanvas* c = Canvas();
   c->Brush()->SetColor(GetRecordColor(ARow == Row()));
-  c->FillRect(Rect(ARect.Left, ARect.Top - ALineWidth, ARect.Right, ARect.Bottom + ALineWidth));
+  c->FillRect(Rect(ARect.Left, SatSub(ARect.Top, ALineWidth), ARect.Right, SatAdd(ARect.Bottom, ALineWidth)));
 }
 
 bool TNCLCustStringGrid::SelectCell(Integer ACol, Integer ARow) {
