@@ -734,10 +734,16 @@ class TCcRun {
         break;
     }
     const TShiftState shift = in.ConsumeBool() ? ssShift : 0;
-    for (int k = in.ConsumeIntegralInRange<int>(1, 12); k > 0; --k) {
+    // On until the focus is out of the grid: the next control may want Tab for itself.
+    for (int k = in.ConsumeIntegralInRange<int>(1, 12); k > 0 && InGrid(g); --k) {
       driver.PressKey(VK_TAB, shift);
       CheckTabLeftNoFocusOnTheForm();
     }
+  }
+  static bool InGrid(TWinControl* g) {
+    for (TWinControl* c = FindControl(GetFocus()); c; c = c->Parent())
+      if (c == g) return true;
+    return false;
   }
   void CheckTabLeftNoFocusOnTheForm() {
     if (box || !form->HandleAllocated() || GetFocus() != form->Handle()) return;
