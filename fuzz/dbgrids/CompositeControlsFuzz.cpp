@@ -822,8 +822,50 @@ class TCcRun {
     if (Reachable(c) && in.ConsumeBool()) driver.MouseUp(c, PointIn(c));
   }
 
+  // --- Tab in and out of the grids ---
+  // A grid focused at its first or last cell, its editor opened or a row being appended, then
+  // Tab or Shift+Tab pressed on: the form's own window never keeps the focus after a Tab while
+  // a control of the form can take it (a control disabled or hidden hands it to the form, but
+  // the next Tab goes on).
+  void TabStep() {
+    TWinControl* const grids[] = {strings, draw, dbGrid, multi};
+    TWinControl* g = grids[in.ConsumeIntegralInRange<size_t>(0, std::size(grids) - 1)];
+    if (box || !Reachable(g) || !g->CanFocus()) return;
+    g->SetFocus();
+    driver.PumpUntilIdle();
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+      case 0: driver.PressKey(VK_HOME, ssCtrl); break;
+      case 1: driver.PressKey(VK_END, ssCtrl); break;
+      case 2: driver.PressKey(VK_F2); break;  // the editor opened (or closed)
+      default:  // a row appended by a key
+        if (ds->Active()) ds->Last();
+        driver.PumpUntilIdle();
+        driver.PressKey(VK_DOWN);
+        break;
+    }
+    const TShiftState shift = in.ConsumeBool() ? ssShift : 0;
+    // On until the focus is out of the grid: the next control may want Tab for itself.
+    for (int k = in.ConsumeIntegralInRange<int>(1, 12); k > 0 && InGrid(g); --k) {
+      driver.PressKey(VK_TAB, shift);
+      CheckTabLeftNoFocusOnTheForm();
+    }
+  }
+  static bool InGrid(TWinControl* g) {
+    for (TWinControl* c = FindControl(GetFocus()); c; c = c->Parent())
+      if (c == g) return true;
+    return false;
+  }
+  void CheckTabLeftNoFocusOnTheForm() {
+    if (box || !form->HandleAllocated() || GetFocus() != form->Handle()) return;
+    if (TWinControl* c = form->FindNextControl(nullptr, true, true, false)) {
+      std::fprintf(stderr, "Tab left the focus on the form while %s (%s) can take it\n",
+                   StringToUTF8(c->Name()).c_str(), StringToUTF8(c->ClassName()).c_str());
+      std::abort();
+    }
+  }
+
   void Step() {
-    const int op = in.ConsumeIntegralInRange<int>(0, 21);
+    const int op = in.ConsumeIntegralInRange<int>(0, 22);
     switch (op) {
       case 0:
       case 1:
@@ -849,6 +891,7 @@ class TCcRun {
       case 18: Paint(form); break;
       case 19: HeldPress(); break;
       case 20: CaptureStep(); break;
+      case 22: TabStep(); break;
       default: driver.AdvanceTime(in.ConsumeIntegralInRange<Cardinal>(0, 2000)); break;
     }
   }

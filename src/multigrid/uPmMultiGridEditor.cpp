@@ -273,12 +273,12 @@ void TPmInplaceEdit::BoundsChanged() {
 
 void TPmInplaceEdit::Hide() {
   if (!HandleAllocated()) return;
-  const bool hadFocus = Focused();
   Invalidate();
+  // The grid takes the focus straight from the editor, before it hides: a hidden editor would
+  // hand it to the form, and the grid would see an exit and an enter. An editor without the
+  // focus leaves it where it is.
+  if (Focused() && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
   SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
-  // The grid takes the focus straight from the editor: a hidden editor would hand it to the
-  // form first, and the grid would see an exit and an enter.
-  if (hadFocus && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
   SetVisible(false);
 }
 

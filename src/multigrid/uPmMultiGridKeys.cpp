@@ -268,10 +268,9 @@ void TPmMultiGrid::ResetCurrentCell() { ResetCell(); }
 
 void TPmMultiGrid::StartEditWithChar(Char Ch) {
   ShowEditor();
-  // Only a shown editor takes the character: one the cell keeps hidden would hand it back to
-  // the grid as the focus window, which would open the editor again, without end.
-  if (FInplaceEdit && FInplaceEdit->HandleAllocated() && IsWindowVisible(FInplaceEdit->Handle()))
-    PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
+  // The character stays the editor's: an editor the cell keeps hidden drops it, as a hidden
+  // window takes no keys.
+  if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
 }
 
 void TPmMultiGrid::AcceptRollText() {

@@ -186,10 +186,13 @@ TEST_F(GridEdgesTest, TheEditorStaysWithinAWindowsSideOfTheGrid) {
     // The grid and its editor repainted, the editor's place hit by the mouse, a key typed.
     RedrawWindow(g->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     driver->MouseMove(g, {70, 30});
+    const String cell = g->Cells(g->Col(), g->Row());
     driver->TypeText(u"a");
-    // A character the hidden editor cannot take is not passed back and forth with the grid.
+    // The character goes to the editor: a hidden one drops it (it is not passed back and forth
+    // with the grid), and the cell keeps its text.
     EXPECT_LT(driver->PumpUntilIdle(), 100);
     TNVclInplaceEdit* e = g->InplaceEditor();
+    EXPECT_EQ(g->Cells(g->Col(), g->Row()), c.onItsCell ? u"a" : cell);
     if (c.onItsCell) {
       EXPECT_EQ(g->GridLineWidth(), INT_MIN);  // as written, laid out as no line
       EXPECT_TRUE(e->Visible());

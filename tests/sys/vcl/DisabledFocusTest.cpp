@@ -104,6 +104,61 @@ TEST_F(DisabledFocusTest, KeysQueuedForAControlGoToTheFocusOnceItCanNoLongerTake
   }
 }
 
+// A form that confirms a field: Enter takes the field away and moves on to a memo. The Enter's
+// character, which the key's translation posts to the field, stays the field's, which takes it
+// no more: the memo gets only what is typed after.
+TEST_F(DisabledFocusTest, AnEnterThatTakesItsFieldAwayLeavesItsCharacterWithTheField) {
+  auto* memo = Add<TMemo>(form, u"M", 10, 180);
+  struct TConfirm {
+    const TLossWay* way = nullptr;
+    TEdit* edit;
+    TPanel* panel;
+    TMemo* memo;
+    void KeyDown(TObject*, Word& key, TShiftState) {
+      if (key != VK_RETURN) return;
+      way->Set(edit, panel, false);
+      memo->SetFocus();
+    }
+  } confirm{nullptr, edit, panel, memo};
+  edit->OnKeyDown = TKeyEvent(&confirm, &TConfirm::KeyDown);
+  for (const TLossWay& way : kLossWays) {
+    SCOPED_TRACE(way.Name);
+    confirm.way = &way;
+    memo->SetText(u"");
+    edit->SetFocus();
+    driver->PressKey(VK_RETURN);
+    ASSERT_EQ(driver->FocusedControl(), memo);
+    driver->TypeText(u"x");
+    EXPECT_EQ(memo->Text(), u"x");
+    EXPECT_EQ(edit->Text(), u"abc");
+    way.Set(edit, panel, true);
+  }
+  edit->OnKeyDown = nullptr;
+}
+
+// Characters posted by code to a control that cannot take input: it does not act on them, and
+// they do not go to the focus either.
+TEST_F(DisabledFocusTest, CharactersPostedToAControlThatCannotTakeInputReachNobody) {
+  for (const TLossWay& way : kLossWays) {
+    SCOPED_TRACE(way.Name);
+    next->SetFocus();
+    way.Set(edit, panel, false);
+    PostMessage(edit->Handle(), WM_CHAR, u'p', 0);
+    PostMessage(edit->Handle(), WM_KEYDOWN, VK_BACK, 0);
+    driver->TypeText(u"t");
+    EXPECT_EQ(edit->Text(), u"abc");
+    EXPECT_EQ(next->Text(), u"t");
+    way.Set(edit, panel, true);
+    next->SetText(u"");
+  }
+  // Taking input again, it acts on what is posted to it, wherever the focus is.
+  edit->SetText(u"");
+  PostMessage(edit->Handle(), WM_CHAR, u'p', 0);
+  driver->PumpUntilIdle();
+  EXPECT_EQ(edit->Text(), u"p");
+  EXPECT_EQ(next->Text(), u"");
+}
+
 TEST_F(DisabledFocusTest, AClickReachesNoControlThatCanNoLongerTakeInput) {
   for (const TLossWay& way : kLossWays) {
     SCOPED_TRACE(way.Name);

@@ -1,6 +1,7 @@
 // A field disabled while the program works takes no keys a person types in the real window:
 // at once, and after the person switches away and back (Alt+Tab under the installed window
-// manager; without one, the server's focus moved as another program takes it).
+// manager; without one, the server's focus moved as another program takes it); nor the
+// character of the Enter whose handler disabled it.
 #include "X11Fixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
@@ -73,6 +74,41 @@ TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchi
   EXPECT_NE(GetFocus(), a->Handle());
   FreeObj(f);
   FreeObj(other);
+}
+
+// A form that confirms a field: Enter disables it and moves on to a memo, and the person types
+// on without waiting. The Enter's character stays the field's; the memo gets what came after.
+TEST_F(X11BackendTest, AnEnterThatDisablesItsFieldGivesTheNextControlOnlyTheKeysTypedAfter) {
+  // Under the installed window manager, where there is one.
+  TWindowManager manager(xvfb->Name());
+  if (manager.Running()) {
+    ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+  }
+  TForm* f = ShowMapped(u"Confirming");
+  auto* a = Add<TEdit>(f, u"A", 10, 10);
+  auto* memo = Add<TMemo>(f, u"M", 10, 44);
+  struct TConfirm {
+    TEdit* field;
+    TMemo* next;
+    void KeyDown(TObject*, Word& key, TShiftState) {
+      if (key != VK_RETURN) return;
+      field->SetEnabled(false);
+      next->SetFocus();
+    }
+  } confirm{a, memo};
+  a->OnKeyDown = TKeyEvent(&confirm, &TConfirm::KeyDown);
+  f->HandleNeeded();
+  const unsigned long xf = XWin(f);
+  ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xf && GetActiveWindow() == f->Handle(); }));
+  const TPoint at = Centre(a);
+  peer->Click(at.X, at.Y);
+  ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == a->Handle(); }));
+  peer->Type("ab");
+  peer->Key("Return");
+  peer->Type("xy");
+  EXPECT_TRUE(PumpApplicationUntil([&] { return memo->Text() == u"xy"; })) << StringToUTF8(memo->Text());
+  EXPECT_EQ(a->Text(), u"ab");
+  FreeObj(f);
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
   if (msg == WM_LBUTTONUP && s.NcDownWnd) {
     HWND down = std::exchange(s.NcDownWnd, HWND{0});
     if (!GetCapture() && IsWindow(down)) {
-      PostMessage(down, WM_NCLBUTTONUP, static_cast<WPARAM>(SendMessage(down, WM_NCHITTEST, 0, PointParam(pt))),
+      PostInputMessage(down, WM_NCLBUTTONUP, static_cast<WPARAM>(SendMessage(down, WM_NCHITTEST, 0, PointParam(pt))),
                   PointParam(pt));
       UpdateMouseControl(nullptr);
       return;
@@ -329,7 +329,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     // The frame (caption, border): the non-client message, in screen points, and no client input.
     if (press && !ActivateOnPress(target, msg, hit)) return;
     if (msg == WM_LBUTTONDOWN && hit != HTMENU) s.NcDownWnd = target;
-    if (IsWindow(target)) PostMessage(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PointParam(pt));
+    if (IsWindow(target)) PostInputMessage(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), PointParam(pt));
     UpdateMouseControl(nullptr);
     return;
   }
@@ -371,15 +371,15 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
   if (msg == WM_MOUSEWHEEL || msg == WM_MOUSEHWHEEL) {
     // The wheel turns the focused window (its delta in the high word); positions are screen points.
     HWND focus = GetFocus();
-    PostMessage(focus ? focus : target, msg, keys, PointParam(pt));
+    PostInputMessage(focus ? focus : target, msg, keys, PointParam(pt));
     return;
   }
   TControl* under = s.CaptureControl ? s.CaptureControl : ControlUnder(target, client);
   if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN) HintInputCancel();
   UpdateMouseControl(under);
-  PostMessage(target, msg, keys, PointParam(client));
+  PostInputMessage(target, msg, keys, PointParam(client));
   // The platform's answer to a right release: the context menu request, in screen points.
-  if (msg == WM_RBUTTONUP) PostMessage(target, WM_CONTEXTMENU, target, PointParam(pt));
+  if (msg == WM_RBUTTONUP) PostInputMessage(target, WM_CONTEXTMENU, target, PointParam(pt));
 }
 
 void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
@@ -390,15 +390,24 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
     return;
   }
   HWND target = wnd ? wnd : GetFocus();
+  // Keys go to the window that has the focus when they are read from the queue (a key handler
+  // may move it before the next key is read), unless a window of their own takes them.
+  bool toFocus = !wnd;
   // An open popup takes its navigation keys while its owner keeps the focus.
-  if (HWND popup = msg == WM_CHAR || msg == WM_SYSCHAR ? 0 : PopupKeyTarget(vk)) target = popup;
+  if (HWND popup = msg == WM_CHAR || msg == WM_SYSCHAR ? 0 : PopupKeyTarget(vk)) target = popup, toFocus = false;
   // An open menu takes every key.
   HWND menu = MenuSessionKeyTarget();
-  if (menu) target = menu;
+  if (menu) target = menu, toFocus = false;
   if (!target) target = GetActiveWindow();
   if (!target) return;
+  auto post = [&](UINT m, WPARAM w, LPARAM l) {
+    if (toFocus)
+      PostKeyboardInput(m, w, l);
+    else
+      PostInputMessage(target, m, w, l);
+  };
   if (msg == WM_CHAR || msg == WM_SYSCHAR) {
-    for (Char ch : text) PostMessage(target, msg, ch, 1);
+    for (Char ch : text) post(msg, ch, 1);
     return;
   }
   bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
@@ -407,11 +416,11 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
   bool alt = IsDown(VK_MENU);
   UINT m = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM data = 1 | (alt ? (1 << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
-  PostMessage(target, m, vk, data);
+  post(m, vk, data);
   // Alt pressed and released alone is the keyboard's way into the menu bar.
   bool altUp = !down && vk == VK_MENU && s.AltAlone;
   s.AltAlone = down && vk == VK_MENU && !menu;
-  if (altUp) PostMessage(TopLevelOf(target), WM_SYSCOMMAND, SC_KEYMENU, 0);
+  if (altUp) PostInputMessage(TopLevelOf(target), WM_SYSCOMMAND, SC_KEYMENU, 0);
 }
 
 void TInputRouter::FocusEvent(HWND wnd, bool gained) {
@@ -760,6 +769,14 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   if (list.empty()) return nullptr;
+  // A control that is no tab stop inside one that is (a grid's in-place editor) moves on from
+  // that one: Shift+Tab goes before the grid, not back into it.
+  if (checkTabStop && current && !current->TabStop())
+    for (TWinControl* p = current->Parent(); p && p != this; p = p->Parent())
+      if (p->TabStop()) {
+        current = p;
+        break;
+      }
   Integer count = static_cast<Integer>(list.size());
   auto it = std::find(list.begin(), list.end(), current);
   Integer start = it == list.end() ? (goForward ? count - 1 : 0) : static_cast<Integer>(it - list.begin());

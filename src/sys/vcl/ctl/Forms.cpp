@@ -505,7 +505,16 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 }
 
 void TCustomForm::DefocusControl(TWinControl* control) {
-  if (control->ContainsControl(fActiveControl)) SetActiveControl(nullptr);
+  if (!control->ContainsControl(fActiveControl)) return;
+  // A control left for another one (hidden while it loses the focus) no longer holds the
+  // window focus: the form follows the control taking it, not its own window.
+  const HWND focus = GetFocus();
+  const bool holds = control->HandleAllocated() && (focus == control->Handle() || IsChild(control->Handle(), focus));
+  if (!holds && focus && fHandle && (focus == fHandle || IsChild(fHandle, focus))) {
+    fActiveControl = nullptr;
+    return;
+  }
+  SetActiveControl(nullptr);
 }
 
 void TCustomForm::SetFocus() {
@@ -1057,27 +1066,22 @@ bool TApplication::IsKeyMsg(MSG& msg) {
 }
 
 namespace {
-// Input read from the queue goes where it can be taken now, as the platform hands input out
-// when it is read: a key waiting for a control's window since disabled or hidden goes to the
-// focus (or the active window), a click on such a window to nobody. Windows that never show
-// (a menu session's key window) keep what is sent to them. False: the message is dropped.
-bool RetargetWaitingInput(MSG& msg) {
+// A control's window that can no longer take input (disabled or hidden, itself or through a
+// parent) acts on no key or click read from the queue: typed keys already went to the focus of
+// their reading, so what still names such a window was posted to it (the character of a key it
+// took before it was disabled, one code posted) or clicked on it before. Windows that never
+// show (a menu session's key window) keep what is sent to them. False: the message is dropped.
+bool WindowTakesQueuedInput(const MSG& msg) {
   const bool key = msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR;
   const bool mouse = msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEHWHEEL && msg.hwnd != GetCapture();
   if ((!key && !mouse) || !IsWindow(msg.hwnd) || WindowTakesInput(msg.hwnd)) return true;
-  if (!FindControl(msg.hwnd) && !(GetWindowLong(msg.hwnd, GWL_STYLE) & WS_CHILD)) return true;
-  if (mouse) return false;
-  HWND to = GetFocus();
-  if (!to) to = GetActiveWindow();
-  if (!to || !WindowTakesInput(to)) return false;
-  msg.hwnd = to;
-  return true;
+  return !FindControl(msg.hwnd) && !(GetWindowLong(msg.hwnd, GWL_STYLE) & WS_CHILD);
 }
 }  // namespace
 
 bool TApplication::ProcessMessage(MSG& msg) {
   if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) return false;
-  if (!RetargetWaitingInput(msg)) return true;
+  if (!WindowTakesQueuedInput(msg)) return true;
   if (msg.message == WM_QUIT) {
     fTerminated = true;
     return true;

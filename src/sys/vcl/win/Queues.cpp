@@ -7,6 +7,7 @@
 #include "sys/os/Clock.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Input.h"
 #include "sys/vcl/win/WinState.h"
 
 using namespace pm_win;
@@ -111,6 +112,22 @@ void ServeSendsSlow(TQueue* q) {
 
 inline void ServeSends(TQueue* q) {
   if (q->SendCount.load(std::memory_order_acquire) != 0) ServeSendsSlow(q);
+}
+
+// Removes a queued message; caller holds q->M.
+std::deque<TPostedMsg>::iterator ErasePosted(TQueue* q, std::deque<TPostedMsg>::iterator it) {
+  if (it->Input) q->InputCount.fetch_sub(1, std::memory_order_acq_rel);
+  if (it == q->Posted.begin()) {
+    q->Posted.pop_front();
+    return q->Posted.begin();
+  }
+  return q->Posted.erase(it);
+}
+
+// Where keyboard input goes when it is read: the focus, else the active window.
+HWND FocusInputWindow() {
+  HWND focus = GetFocus();
+  return focus ? focus : GetActiveWindow();
 }
 
 bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
@@ -232,14 +249,16 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool InSendMessage() { return tData.Serving > 0; }
 
-bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!wnd) return PostThreadMessage(CurrentThread(), msg, wParam, lParam);
+namespace {
+bool Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool input) {
+  const TPostedMsg entry{MSG{wnd, msg, wParam, lParam, MessageTime(), {}}, input};
   TPostCache& c = tData.Post;
   if (c.Wnd == wnd && c.Generation == State().Generation.load(std::memory_order_acquire)) {
     TQueue* q = c.Queue;
     std::lock_guard qg(q->M);
     if (q->Epoch == c.Epoch) {  // still the same thread's queue
-      q->Posted.push_back(MSG{wnd, msg, wParam, lParam, MessageTime(), {}});
+      q->Posted.push_back(entry);
+      if (input) q->InputCount.fetch_add(1, std::memory_order_acq_rel);
       if (TakeWaiting(q)) Wake(q);
       return true;
     }
@@ -254,11 +273,22 @@ bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     q = r->Queue;
     std::lock_guard qg(q->M);
     c = TPostCache{wnd, q, q->Epoch, s.Generation.load(std::memory_order_acquire)};
-    q->Posted.push_back(MSG{wnd, msg, wParam, lParam, MessageTime(), {}});
+    q->Posted.push_back(entry);
+    if (input) q->InputCount.fetch_add(1, std::memory_order_acq_rel);
     wake = TakeWaiting(q);
     if (wake) Wake(q);
   }
   return true;
+}
+}  // namespace
+
+bool PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!wnd) return PostThreadMessage(CurrentThread(), msg, wParam, lParam);
+  return Post(wnd, msg, wParam, lParam, false);
+}
+
+bool PostInputMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return wnd && Post(wnd, msg, wParam, lParam, true);
 }
 
 bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -271,9 +301,17 @@ bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam, LPARAM lParam
     q = it->second;
   }
   std::lock_guard qg(q->M);
-  q->Posted.push_back(MSG{0, msg, wParam, lParam, MessageTime(), {}});
+  q->Posted.push_back(TPostedMsg{MSG{0, msg, wParam, lParam, MessageTime(), {}}});
   if (TakeWaiting(q)) Wake(q);
   return true;
+}
+
+void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam) {
+  TQueue* q = CurrentQueue();
+  std::lock_guard g(q->M);
+  q->Posted.push_back(TPostedMsg{MSG{0, msg, wParam, lParam, MessageTime(), {}}, true, true});
+  q->InputCount.fetch_add(1, std::memory_order_acq_rel);
+  if (TakeWaiting(q)) Wake(q);
 }
 
 void PostQuitMessage(Integer exitCode) {
@@ -287,19 +325,35 @@ bool PeekMessage(MSG* out, HWND wnd, UINT filterMin, UINT filterMax, UINT remove
   TQueue* q = CurrentQueue();
   ServeSends(q);
   bool remove = removeMsg & PM_REMOVE;
+  // Posted messages are read before input; keyboard input goes to the focus of this moment,
+  // read before the queue's lock (the table's lock comes first).
+  const bool withInput = q->InputCount.load(std::memory_order_acquire) != 0;
+  const HWND focus = withInput ? FocusInputWindow() : 0;
   {
     std::lock_guard g(q->M);
-    for (auto it = q->Posted.begin(); it != q->Posted.end(); ++it)
-      if (WndMatches(wnd, it->hwnd) && InRange(it->message, filterMin, filterMax)) {
-        if (out) *out = *it;
-        if (remove) {
-          if (it == q->Posted.begin())
-            q->Posted.pop_front();
-          else
-            q->Posted.erase(it);
+    for (const bool input : {false, true}) {
+      if (input && !withInput) break;  // input queued meanwhile: the next look takes it
+      for (auto it = q->Posted.begin(); it != q->Posted.end();) {
+        if (it->Input != input) {
+          ++it;
+          continue;
         }
-        return true;
+        if (it->ToFocus && !focus) {  // no window takes keys now
+          it = ErasePosted(q, it);
+          continue;
+        }
+        const HWND to = it->ToFocus ? focus : it->Msg.hwnd;
+        if (WndMatches(wnd, to) && InRange(it->Msg.message, filterMin, filterMax)) {
+          if (out) {
+            *out = it->Msg;
+            out->hwnd = to;
+          }
+          if (remove) ErasePosted(q, it);
+          return true;
+        }
+        ++it;
       }
+    }
     if (q->Quit && (wnd == 0 || wnd == static_cast<HWND>(-1)) && InRange(WM_QUIT, filterMin, filterMax)) {
       if (out) *out = MSG{0, WM_QUIT, static_cast<WPARAM>(q->QuitCode), 0, os::GetTickCount(), {}};
       if (remove) q->Quit = false;
@@ -449,6 +503,7 @@ void ReleaseThreadMessageQueue() {
     q->SendCount.store(0);
     ++q->Epoch;
     q->Posted.clear();
+    q->InputCount.store(0);
     q->Timers.clear();
     q->Quit = false;
     q->Waiting = false;

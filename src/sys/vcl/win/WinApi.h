@@ -202,6 +202,12 @@ bool EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 bool PostMessage(HWND wnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// Input as the input driver queues it: read after every posted message, in the order it came.
+// Keyboard input for the focus goes to the window that has the focus (else the active window)
+// when it is taken from the queue, not when it was typed; with neither it is dropped. A
+// posted message (and input for a window of its own: a click, a popup's key) keeps its window.
+bool PostInputMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(Integer exitCode);
 // hwnd 0: any window of the thread and thread messages; (HWND)-1: thread messages only.
 // Sent messages are served first; WM_PAINT and WM_TIMER are made only when no posted

@@ -105,6 +105,14 @@ struct TTimerRec {
   UInt64 Seq = 0;
 };
 
+// A queued message. Input (the input driver's keys and clicks) is read after every posted
+// message; keyboard input for the focus (ToFocus) takes the focus window when it is read.
+struct TPostedMsg {
+  MSG Msg;
+  bool Input = false;
+  bool ToFocus = false;
+};
+
 struct TQueue {
   Cardinal ThreadId = 0;
   UInt64 Epoch = 0;  // changes when the queue is released (it is kept for reuse)
@@ -114,7 +122,8 @@ struct TQueue {
   std::mutex M;
   std::condition_variable Cond;
   bool Waiting = false;  // the owner sleeps (or is about to) and wants a wake-up
-  std::deque<MSG> Posted;
+  std::deque<TPostedMsg> Posted;
+  std::atomic<Integer> InputCount{0};  // input in Posted
   std::deque<std::shared_ptr<TSendRequest>> Sends;
   std::vector<TTimerRec> Timers;
   UInt64 TimerSeq = 0;

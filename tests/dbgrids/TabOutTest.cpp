@@ -1,0 +1,87 @@
+// Tab and Shift+Tab leave the data-aware grid and the string grid for the next or the previous
+// control of the form's tab order, from their first and last cells, with the editor open and
+// while a row is appended. Without their Tab option they leave Tab to the form from any cell;
+// with it they keep Tab (it wraps inside them).
+#include "DBGridsFixture.h"
+#include "grids/TabOutFixture.h"
+#include "grids/uVclGrids.h"
+
+namespace {
+
+class GridTabOutTest : public TabOutFixture<DBGridsFixture> {
+ public:
+  void TearDown() override {
+    grid = nullptr;  // the form's
+    TabOutFixture<DBGridsFixture>::TearDown();
+  }
+  void Next() {
+    NewForm();
+    grid = nullptr;
+    FreeAndNil(source);
+    FreeAndNil(ds);
+  }
+};
+
+TEST_F(GridTabOutTest, TabAndShiftTabLeaveTheDataAwareGridForTheNextAndPreviousControl) {
+  for (TTabOutStart start : {TTabOutStart::FirstCell, TTabOutStart::LastCell, TTabOutStart::EditorOpen,
+                             TTabOutStart::Appending})
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(TabOutStartName(start) + (back ? ", Shift+Tab" : ", Tab"));
+      MakeData();
+      BuildSheet([&](TWinControl* sheet) {
+        grid = New<TTestPmDBGrid>(form);
+        grid->SetParent(sheet);
+        grid->SetDataSource(source);
+        // Cells edited instead of whole rows chosen; without its Tab option (as it starts) the
+        // grid leaves Tab to the form.
+        grid->SetDBOptions((grid->DBOptions() | DBGridOpt(dgEditing)) & ~(DBGridOpt(dgRowSelect) | DBGridOpt(dgTabs)));
+        return grid;
+      });
+      grid->SetFocus();
+      const bool last = start == TTabOutStart::LastCell || start == TTabOutStart::Appending;
+      if (last)
+        ds->Last();
+      else
+        ds->First();
+      driver->PumpUntilIdle();
+      driver->PressKey(last ? VK_END : VK_HOME);
+      if (start == TTabOutStart::EditorOpen) driver->PressKey(VK_F2);
+      if (start == TTabOutStart::Appending) {
+        driver->PressKey(VK_DOWN);
+        ASSERT_EQ(ds->State(), dsInsert);
+      }
+      if (start == TTabOutStart::EditorOpen) {
+        ASSERT_NE(driver->FocusedControl(), grid);
+      }
+      ASSERT_TRUE(InGrid(driver->FocusedControl()));
+      EXPECT_EQ(Sweep(back ? ssShift : 0), back ? before : after);
+      Next();
+    }
+}
+
+TEST_F(GridTabOutTest, TabAndShiftTabLeaveTheStringGridForTheNextAndPreviousControl) {
+  for (TTabOutStart start : {TTabOutStart::FirstCell, TTabOutStart::LastCell, TTabOutStart::EditorOpen})
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(TabOutStartName(start) + (back ? ", Shift+Tab" : ", Tab"));
+      TNVclStringGrid* strings = nullptr;
+      BuildSheet([&](TWinControl* sheet) {
+        strings = New<TNVclStringGrid>(form);
+        strings->SetParent(sheet);
+        strings->SetOptions(strings->Options() | GridOpt(goEditing));
+        return strings;
+      });
+      strings->SetFocus();
+      const bool last = start == TTabOutStart::LastCell;
+      strings->SetCol(last ? strings->ColCount() - 1 : strings->FixedCols());
+      strings->SetRow(last ? strings->RowCount() - 1 : strings->FixedRows());
+      if (start == TTabOutStart::EditorOpen) {
+        driver->PressKey(VK_F2);
+        ASSERT_NE(driver->FocusedControl(), strings);
+      }
+      ASSERT_TRUE(InGrid(driver->FocusedControl()));
+      EXPECT_EQ(Sweep(back ? ssShift : 0), back ? before : after);
+      Next();
+    }
+}
+
+}  // namespace
