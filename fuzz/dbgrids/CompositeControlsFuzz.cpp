@@ -9,6 +9,8 @@
 // may never be released. The script editor also gets text without a lone half, then keys,
 // typed pairs, clicks, selections and drags (moves and copies) in any selection mode and in
 // overwrite mode, and undos and redos: none may leave a lone half or a caret between halves.
+// Tab and Shift+Tab leave each grid from its ends, mid-append and with its editor open: the
+// form's own window never keeps the focus while one of its controls could take it.
 // Raised errors are the platform's answer and end only their step; the sanitizers watch the
 // memory, and every run ends.
 // The multi-column grid's header and the data-aware grid's share enumerator names: the

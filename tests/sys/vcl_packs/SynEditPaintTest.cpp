@@ -241,4 +241,17 @@ TEST_F(SynEditPaintTest, LongLinesAndLongTextsPaintOnlyWhatShows) {
   EXPECT_EQ(ed->Lines()->Count(), 100000);
 }
 
+// An editor sized far taller than its text and any screen (a form may set any height) paints
+// its shown rows and one fill below the text, not a fill for every row of its height.
+TEST_F(SynEditPaintTest, AnEditorTallerThanAnyScreenPaintsOnlyWhatShows) {
+  ed->SetText(u"one\r\ntwo\r\nthree");
+  for (const Integer height : {std::numeric_limits<Integer>::max() - 64, 1 << 20}) {
+    ed->SetBounds(0, 0, 300, height);
+    driver->PumpUntilIdle();
+    const std::vector<String> log = Paint();
+    EXPECT_FALSE(Texts(log).empty()) << height;
+    EXPECT_LT(log.size(), 200u) << height;
+  }
+}
+
 }  // namespace

@@ -356,8 +356,15 @@ void TCustomSynEdit::Paint() {
   TCanvas* canvas = Canvas();
   const TRect client = GetClientRect();
   const Integer lh = LineHeight(), gw = GutterWidth();
-  const Integer firstRow = fTopLine, lastRow = fTopLine + (client.Bottom + lh - 1) / lh - 1;
+  // Only the rows the clip reaches: an editor sized far taller than its text or the screen
+  // paints what shows, not every row of its height.
+  TRect clip;
+  if (GetClipBox(canvas->Handle(), &clip) == NULLREGION) clip = TRect();
+  const Integer top = std::max(client.Top, clip.Top), bottom = std::min(client.Bottom, clip.Bottom);
+  const Integer firstRow = SatAdd(fTopLine, top / lh);
+  const Integer lastRow = SatAdd(fTopLine, (Int64{bottom} + lh - 1) / lh - 1);
   const Integer rowCount = DisplayLineCount();
+  auto rowTop = [&](Integer row) { return SatInteger((Int64{row} - fTopLine) * lh); };
   fPaintTokensLine = -1;
   DoOnPaintTransient(ttBefore);
   if (gw > 0) PaintGutter(canvas, Rect(0, 0, gw, client.Bottom), firstRow, std::min(lastRow, rowCount));
@@ -365,14 +372,15 @@ void TCustomSynEdit::Paint() {
   canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(ColorToRGB(Color()));
   canvas->FillRect(Rect(gw, 0, gw + kTextMargin, client.Bottom));
-  for (Integer row = firstRow; row <= lastRow; ++row) {
-    const TRect rowRect = Rect(gw + kTextMargin, (row - fTopLine) * lh, client.Right, (row - fTopLine + 1) * lh);
-    if (row > rowCount) {
+  if (bottom > top) {
+    const Integer lastText = std::min(lastRow, rowCount);
+    for (Integer row = firstRow; row <= lastText; ++row)
+      PaintTextRow(canvas, row, Rect(gw + kTextMargin, rowTop(row), client.Right, rowTop(row + 1)));
+    // Below the text: one fill however many rows it spans.
+    if (lastRow > rowCount) {
       canvas->Brush()->SetColor(ColorToRGB(Color()));
-      canvas->FillRect(rowRect);
-      continue;
+      canvas->FillRect(Rect(gw + kTextMargin, rowTop(std::max(firstRow, rowCount + 1)), client.Right, rowTop(SatAdd(lastRow, 1))));
     }
-    PaintTextRow(canvas, row, rowRect);
   }
   if (fRightEdge > 0 && !fWordWrap) {
     // Any edge a form sets: far ones fall outside the window instead of wrapping around.
