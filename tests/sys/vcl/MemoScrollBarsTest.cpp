@@ -296,6 +296,25 @@ TEST_F(MemoScrollBarsTest, ResizesAndNewTextKeepTheBarsOnTheLines) {
   EXPECT_EQ(BarOf(m->Handle(), SB_VERT).Pos, First(m));
 }
 
+// A larger font shows fewer lines and wider ones: the bars follow at once.
+TEST_F(MemoScrollBarsTest, AFontChangedKeepsTheBarsOnTheLines) {
+  TMemo* m = NewMemo(ssBoth, Numbered(200) + u"\r\n" + String(80, u'x'), 10);
+  const HWND wnd = m->Handle();
+  Scroll(m, WM_VSCROLL, SB_BOTTOM);
+  const TBar vert = BarOf(wnd, SB_VERT), horz = BarOf(wnd, SB_HORZ);
+  m->Font()->SetHeight(-20);
+  const TBar bigVert = BarOf(wnd, SB_VERT), bigHorz = BarOf(wnd, SB_HORZ);
+  EXPECT_LT(bigVert.Page, vert.Page);
+  EXPECT_EQ(bigVert.Max, vert.Max);
+  EXPECT_EQ(bigVert.Pos, First(m));
+  EXPECT_GT(bigHorz.Max, horz.Max);
+  // What a resize would set.
+  m->SetWidth(m->Width() + 1);
+  m->SetWidth(m->Width() - 1);
+  EXPECT_EQ(BarOf(wnd, SB_VERT).Page, bigVert.Page);
+  EXPECT_EQ(BarOf(wnd, SB_HORZ).Max, bigHorz.Max);
+}
+
 // Word-wrapped, the bar counts the lines shown: a long line is several.
 TEST_F(MemoScrollBarsTest, AWrappedMemoCountsItsShownLines) {
   TMemo* m = NewMemo(ssVertical, u"short\r\n" + String(30, u'a') + u" " + String(30, u'b') + u" " + String(30, u'c'));

@@ -1766,7 +1766,8 @@ void TCustomMemo::RegisterMessages() {
                                           PM_MESSAGE(EM_LINEFROMCHAR, TCustomMemo::EMLineMessage),
                                           PM_MESSAGE(EM_LINELENGTH, TCustomMemo::EMLineMessage),
                                           PM_MESSAGE(EM_MOVEBYLINES, TCustomMemo::EMMoveByLines),
-                                          PM_MESSAGE(EM_SCROLLMETRICS, TCustomMemo::EMScrollMetrics)});
+                                          PM_MESSAGE(EM_SCROLLMETRICS, TCustomMemo::EMScrollMetrics),
+                                          PM_MESSAGE(CM_FONTCHANGED, TCustomMemo::CMFontChanged)});
 }
 
 // --- The unit ---

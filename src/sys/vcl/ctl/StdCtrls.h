@@ -520,6 +520,7 @@ class TCustomMemo : public TCustomEdit {
   void EMMoveByLines(TMessage& msg);
   // The lines, page and widest line the native class sets the bars from (StdCtrlsMemoBars.cpp).
   void EMScrollMetrics(TMessage& msg);
+  void CMFontChanged(TMessage& msg);
   void PaintWindow(HDC dc) override;
   // Lays out the hard lines from `from` (a shown line's start) on, appending them; stops after
   // the line whose break ends past `until`, or at a shown line's start that `converged`

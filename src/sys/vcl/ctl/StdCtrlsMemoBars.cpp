@@ -7,6 +7,7 @@
 #include "sys/system/MessageMap.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
+#include "sys/vcl/win/NativeClasses.h"
 
 struct TMemoLineWidths {
   String Text;
@@ -88,4 +89,10 @@ void TCustomMemo::EMScrollMetrics(TMessage& msg) {
     m->Width = WidestLine(*fLineWidths, n.Text, lines, font);
   }
   msg.Result = 1;
+}
+
+// Other line heights and widths: the bars follow at once, not at the next edit or resize.
+void TCustomMemo::CMFontChanged(TMessage& msg) {
+  VCL_INHERITED(msg);
+  if (HandleAllocated()) SyncEditScrollBars(Handle());
 }
