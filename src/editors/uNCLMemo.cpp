@@ -11,8 +11,6 @@
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Input.h"
-#include "sys/vcl/gfx/TextMeasure.h"
-#include "sys/vcl/win/NativeClasses.h"
 #include "sys/vcl/win/TypedPair.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -231,31 +229,6 @@ void TNCLCustMemo::WMLButtonDblClk(TMessage& msg) {
     LoadMemo();
 }
 
-// --- Painting ---
-
-// One row per shown line from the top, as the caret and the hit test count them; the layer's
-// edit painting would run the lines together on one centred row.
-void TNCLCustMemo::PaintWindow(HDC dc) {
-  PaintOnDc(this, dc, [this](TCanvas* canvas) {
-    TRect rc = GetClientRect();
-    canvas->Brush()->SetColor(Color());
-    canvas->FillRect(rc);
-    TNativeState n;
-    GetNativeState(Handle(), &n);
-    rc = EditFormatRect(Handle(), n);
-    const Integer height = std::max(1, TextMeasurer()->Metrics(Font()->LogFont()).Height);
-    canvas->Brush()->SetStyle(bsClear);
-    Integer y = rc.Top;
-    for (String line : ShownLines(n.Text)) {
-      if (y >= rc.Bottom) break;
-      TRect row = Rect(rc.Left, y, rc.Right, y + height);
-      canvas->TextRect(row, line, TextFormat({tfLeft, tfNoPrefix, tfSingleLine}));
-      y += height;
-    }
-  });
-  TWinControl::PaintWindow(dc);
-}
-
 // --- Focus ---
 
 void TNCLCustMemo::SetFocused(bool value) {
@@ -360,6 +333,8 @@ bool TNCLCustMemoStyleHook::HandleMessage(TMessage& msg) {
     InvalidateNC();
     return false;
   }
+  // The memo asks before it paints; a bound memo turns read-only with its link, unannounced.
+  if (m >= CN_CTLCOLOREDIT && m <= CN_CTLCOLORSTATIC && TStyleManager::IsCustomStyleActive()) UpdateColors();
   return inherited::HandleMessage(msg);
 }
 

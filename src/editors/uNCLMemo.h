@@ -63,7 +63,6 @@ class TNCLCustMemo : public TImplements<TCustomMemo, IPmCorrectDataProtectionAcc
   void Change() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(Char& key) override;
-  void PaintWindow(HDC dc) override;
 
   bool Bound() const;
   bool Accessible() const;

@@ -1,11 +1,15 @@
 // The data-aware memo: masked and on-demand blobs, keys, the guarded clipboard operations,
-// pasting text at the caret, and the memo in a composed styled form.
+// pasting text at the caret, the styled memo painting as a plain one wherever it scrolled, and
+// the memo in a composed styled form.
+#include <functional>
+
 #include "EditorsFixture.h"
 #include "common/GoldenPng.h"
 #include "editors/uPmMemo.h"
 #include "editors/uPmPanel.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/gfx/Gdi.h"
 
 namespace {
 class TTestMemo : public TPmMemo {
@@ -197,6 +201,107 @@ TEST_F(MemoTest, ClipboardOperationsUnboundBoundAndFailing) {
   m->PasteFromClipboard();
   EXPECT_EQ(m->Text(), u"clipPayment");
   EXPECT_EQ(m->Hooks, std::vector<String>{u"AfterPaste"});
+}
+
+// The client area as it stands on the screen, row by row.
+std::vector<COLORREF> ClientPixels(TWinControl* control) {
+  HDC dc = GetDC(control->Handle());
+  std::vector<COLORREF> pixels;
+  for (Integer y = 0; y < control->ClientHeight(); ++y)
+    for (Integer x = 0; x < control->ClientWidth(); ++x) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(control->Handle(), dc);
+  return pixels;
+}
+
+// Scrolled by keys, the bars, the wheel and clicks, and typed into, the styled memo shows the
+// lines, the selection and the caret that a plain memo shows after the same steps; read-only, it
+// paints in its hook's colours.
+TEST_F(MemoTest, TheStyledMemoPaintsWhatItScrolledToAsAPlainMemoDoes) {
+  UseCustomStyle(true);
+  String text;
+  for (Integer i = 0; i < 60; ++i) text += (i ? u"\r\n" : u"") + (u"line " + IntToStr(i)) + String(i % 7 * 12, u'x');
+  form->SetBounds(100, 100, 400, 320);
+  auto place = [&](TCustomMemo* m, Integer top) {
+    m->SetParent(form);
+    m->SetBounds(10, top, 200, 110);
+    m->SetWordWrap(false);
+    m->SetScrollBars(ssBoth);
+    m->SetText(text);
+    return m;
+  };
+  TCustomMemo* styled = place(New<TPmMemo>(form), 10);
+  TCustomMemo* plain = place(New<TMemo>(form), 140);
+  ASSERT_NE(StyleHookOf(styled), nullptr);
+  ASSERT_EQ(StyleHookOf(plain), nullptr);
+  ASSERT_EQ(styled->GetClientRect(), plain->GetClientRect());
+  auto bar = [](TCustomMemo* m, Integer which) {
+    SCROLLBARINFO info;
+    GetScrollBarInfo(m->Handle(), which == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info);
+    return info.rcScrollBar;
+  };
+  auto click = [&](TPoint p) {
+    driver->MouseAt(p, WM_LBUTTONDOWN);
+    driver->MouseAt(p, WM_LBUTTONUP);
+  };
+  auto key = [&](Word vk, TShiftState shift = 0) { return [=, this](TCustomMemo*) { driver->PressKey(vk, shift); }; };
+  struct TStep {
+    const char* Name;
+    std::function<void(TCustomMemo*)> Act;
+  };
+  const TStep steps[] = {
+      {"Ctrl+End", key(VK_END, ssCtrl)},
+      {"Shift+Up selects", key(VK_UP, ssShift)},
+      {"PageUp", key(VK_PRIOR)},
+      {"End of a long line scrolls across", key(VK_END)},
+      {"the vertical bar's down arrow",
+       [&](TCustomMemo* m) {
+         const TRect r = bar(m, SB_VERT);
+         click({(r.Left + r.Right) / 2, r.Bottom - r.Width() / 2});
+       }},
+      {"the track above the thumb",
+       [&](TCustomMemo* m) {
+         const TRect r = bar(m, SB_VERT);
+         click({(r.Left + r.Right) / 2, r.Top + r.Width() + 2});
+       }},
+      {"the horizontal bar's left arrow",
+       [&](TCustomMemo* m) {
+         const TRect r = bar(m, SB_HORZ);
+         click({r.Left + r.Height() / 2, (r.Top + r.Bottom) / 2});
+       }},
+      {"the wheel down a notch", [&](TCustomMemo* m) { driver->Wheel(m, -120); }},
+      {"a click on the second line shown", [&](TCustomMemo* m) { click(m->ClientToScreen(TPoint{30, 20})); }},
+      {"typing", [&](TCustomMemo*) { driver->TypeText(u"Q"); }},
+      {"Shift+Down selects a line", key(VK_DOWN, ssShift)},
+  };
+  struct TSeen {
+    Integer First, Across;
+    std::vector<COLORREF> Pixels;
+  };
+  auto run = [&](TCustomMemo* m) {
+    m->SetFocus();
+    std::vector<TSeen> seen;
+    for (const TStep& s : steps) {
+      s.Act(m);
+      driver->PumpUntilIdle();
+      seen.push_back({m->FirstVisible(), m->HorzOffset(), ClientPixels(m)});
+    }
+    return seen;
+  };
+  const std::vector<TSeen> want = run(plain), got = run(styled);
+  EXPECT_GT(want[0].First, 40);
+  EXPECT_GT(want[3].Across, 0);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(got[i].First, want[i].First) << steps[i].Name;
+    EXPECT_EQ(got[i].Across, want[i].Across) << steps[i].Name;
+    EXPECT_TRUE(got[i].Pixels == want[i].Pixels) << steps[i].Name;
+  }
+  EXPECT_EQ(styled->Text(), plain->Text());
+  // Read-only, the ground and the text are the hook's disabled edit colours.
+  TCustomStyleServices* style = TStyleManager::ActiveStyle();
+  styled->SetReadOnly(true);
+  const Integer area = styled->ClientWidth() * styled->ClientHeight();
+  EXPECT_GT(PaintedPixels(styled, static_cast<COLORREF>(ColorToRGB(style->GetStyleColor(scEditDisabled)))), area / 2);
+  EXPECT_GT(PaintedPixels(styled, static_cast<COLORREF>(ColorToRGB(style->GetStyleFontColor(sfEditBoxTextDisabled)))), 0);
 }
 
 TEST_F(MemoTest, GoldenComposedFormWithABoundMemo) {

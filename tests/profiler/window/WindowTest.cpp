@@ -356,6 +356,47 @@ TEST_F(WindowTest, ThreadsDialogKeepsTextOnlyOnOK) {
   EXPECT_EQ(editor->memThreads->Text(), u"7\r\nabc");
 }
 
+// The threads dialog filled past its height as a person types, then scrolled every way: the
+// first line shown follows, typing goes where the caret is, and the picture shows the lines
+// scrolled to with the caret on its line (looked at).
+TEST_F(WindowTest, ThreadsDialogFilledPastItsHeightScrollsAndTakesTyping) {
+  UseRealGlyphs();
+  driver->ExpectModal(u"frmThreadsEditor", [](TGuiDriver& d, TCustomForm* f) {
+    TPmMemo* m = static_cast<TfrmThreadsEditor*>(f)->memThreads;
+    for (Integer i = 1; i <= 40; ++i) {
+      d.TypeText(IntToStr(1000 + i));
+      if (i < 40) d.PressKey(VK_RETURN);
+    }
+    const Integer last = 40 - m->LinesShown();
+    ASSERT_GT(last, 10);
+    EXPECT_EQ(m->FirstVisible(), last);
+    d.Wheel(m, 240);
+    EXPECT_EQ(m->FirstVisible(), last - 6);
+    d.PressKey(VK_HOME, ssCtrl);
+    EXPECT_EQ(m->FirstVisible(), 0);
+    d.PressKey(VK_NEXT);
+    EXPECT_EQ(m->FirstVisible(), m->LinesShown());
+    SCROLLBARINFO bar;
+    GetScrollBarInfo(m->Handle(), OBJID_VSCROLL, &bar);
+    const TPoint track{(bar.rcScrollBar.Left + bar.rcScrollBar.Right) / 2, bar.rcScrollBar.Bottom - bar.rcScrollBar.Width() - 2};
+    d.MouseAt(track, WM_LBUTTONDOWN);
+    d.MouseAt(track, WM_LBUTTONUP);
+    EXPECT_EQ(m->FirstVisible(), std::min(last, 2 * m->LinesShown()));
+    d.PressKey(VK_END, ssCtrl);
+    d.PressKey(VK_UP);
+    d.PressKey(VK_UP);
+    d.TypeText(u"7");
+    EXPECT_EQ(m->FirstVisible(), last);
+    d.Snapshot(f, u"profiler-threads-scrolled");
+    d.Click(static_cast<TfrmThreadsEditor*>(f)->btnOK);
+  });
+  Click(form->tbProfileThreads);
+  TStrings* lines = form->ThreadsEditor()->memThreads->Lines();
+  ASSERT_EQ(lines->Count(), 40);
+  EXPECT_EQ(lines->Strings(37), u"10387");
+  EXPECT_EQ(lines->Strings(39), u"1040");
+}
+
 TEST_F(WindowTest, ShowFormAgainBringsTheSameWindow) {
   Handler()->ShowForm();
   Handler()->ShowForm();

@@ -1700,9 +1700,26 @@ void TCustomMemo::EMMoveByLines(TMessage& msg) {
   move->GoalX = x;
 }
 
+namespace {
+// The colours an edit paints in: its own, unless the colour message reflected to it is answered
+// (a style's hook answers it), as the platform's edit asks its parent before each paint. A
+// read-only or disabled edit asks as a static text does. Answers the back colour.
+TColor AskPaintColors(TCustomEdit* edit, HDC dc, TColor& text) {
+  const bool passive = !edit->Enabled() || (GetWindowLong(edit->Handle(), GWL_STYLE) & ES_READONLY) != 0;
+  SetBkColor(dc, static_cast<COLORREF>(ColorToRGB(edit->Color())));
+  SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(text)));
+  if (!edit->Perform(passive ? CN_CTLCOLORSTATIC : CN_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                     static_cast<LPARAM>(edit->Handle())))
+    return edit->Color();
+  text = static_cast<TColor>(GetTextColor(dc));
+  return static_cast<TColor>(GetBkColor(dc));
+}
+}  // namespace
+
 void TCustomMemo::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
-    canvas->Brush()->SetColor(Color());
+    TColor textColor = Font()->Color();
+    canvas->Brush()->SetColor(AskPaintColors(this, canvas->Handle(), textColor));
     canvas->FillRect(GetClientRect());
     TNativeState n;
     GetNativeState(Handle(), &n);
@@ -1713,7 +1730,6 @@ void TCustomMemo::PaintWindow(HDC dc) {
     const Integer selEnd = n.SelStart + n.SelLength;
     const bool showSel = n.SelLength > 0 && (Focused() || (n.Style & ES_NOHIDESEL));
     auto widthOf = Widths(font, n.Text);
-    const TColor textColor = Font()->Color();
     for (Integer i = std::max(0, n.FirstVisible), y = LinesTop(); i < static_cast<Integer>(lines.size()) && y < rc.Bottom;
          ++i, y += height) {
       const TShownLine& l = lines[static_cast<size_t>(i)];
