@@ -5,6 +5,7 @@
 // activated by the person, brings the dialog forward with the keyboard.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "X11Fixture.h"
@@ -167,8 +168,15 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
     for (const auto& way : ways) {
       if (!failed.empty()) break;
       const int lost = activations.Lost, got = activations.Got;
-      way.act();
-      if (!peer->Until([&] { return activations.Lost > lost; }))
+      // As a person would, again when nothing happened: a busy manager may take the keyboard
+      // for Alt+Tab only after the keys went up, and then does nothing.
+      for (int attempt = 0; attempt < 5 && activations.Lost == lost; ++attempt) {
+        way.act();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (activations.Lost == lost && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (activations.Lost == lost)
         failed = std::string("the settings dialog was not activated by ") + way.how;
       else if (!peer->Until([&] { return activations.Got > got && peer->Focus() == xDialog && above(); }))
         failed = std::string("the modal dialog did not come forward after ") + way.how;
