@@ -152,7 +152,8 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
   std::thread person([&] {
     auto above = [&] {
       const std::vector<unsigned long> order = peer->Clients();
-      const auto s = std::find(order.begin(), order.end(), xSettings), d = std::find(order.begin(), order.end(), xDialog);
+      const auto s = std::find(order.begin(), order.end(), xSettings);
+      const auto d = std::find(order.begin(), order.end(), xDialog);
       return s != order.end() && d != order.end() && d > s;
     };
     const struct {
@@ -162,7 +163,8 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
                 {"Alt+Tab", [&] { peer->Chord({"Alt_L", "Tab"}); }},
                 {"a switcher's focus and raise", [&] { peer->FocusWindow(xSettings), peer->Raise(xSettings); }},
                 {"a click", [&] { peer->Click(inSettings.X, inSettings.Y); }}};
-    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return activations.Got > 0; }))
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) ||
+        !peer->Until([&] { return activations.Got > 0; }))
       failed = "the dialog did not come up";
     char key = '1';
     for (const auto& way : ways) {

@@ -133,9 +133,8 @@ struct TMessageBoxForm {
     form->SetBorderStyle(bsDialog);
     form->SetKeyPreview(true);
     form->OnKeyDown = {this, &TMessageBoxForm::FormKeyDown};
-    TImage* sign = nullptr;
     if (const Integer id = MessageBoxIcon(request.Flags)) {
-      sign = New<TImage>(form);
+      auto* sign = New<TImage>(form);
       sign->SetParent(form);
       sign->SetName(u"Icon");
       sign->SetBounds(kBoxMargin, kBoxMargin, kBoxSign, kBoxSign);
@@ -182,7 +181,8 @@ struct TMessageBoxForm {
     const Integer width = std::max({textLeft + Text->Width() + kBoxMargin, row + 2 * kBoxMargin, captionWidth});
     const Integer content = hasSign ? std::max(Text->Height(), kBoxSign) : Text->Height();
     const Integer below = kBoxMargin + kBoxButtonHeight + kBoxBottom;
-    const Integer height = std::min<Integer>(kBoxMargin + content + below, std::max(area.Height() - frameHeight, below + kBoxMargin));
+    const Integer height =
+        std::min<Integer>(kBoxMargin + content + below, std::max(area.Height() - frameHeight, below + kBoxMargin));
     // A short text stands in the middle of the sign's height.
     const Integer textTop = kBoxMargin + (hasSign && Text->Height() < kBoxSign ? (kBoxSign - Text->Height()) / 2 : 0);
     Text->SetLeft(textLeft);
