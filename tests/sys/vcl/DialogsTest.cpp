@@ -12,6 +12,7 @@
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/backend/GuiBackend.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 
 namespace {
 using DialogsTest = FormsFixture;
@@ -84,6 +85,89 @@ TEST_F(DialogsTest, BoxFormShowsTheSignOfItsKindAndCentresItsButtons) {
     });
     MessageBoxW(0, u"Soubor nelze otevřít.\nZkontrolujte, zda existuje.", u"Titulek", c.flags);
   }
+  driver->Finish();
+}
+
+// The box grows to its text: wrapped at a width of its own (a long path broken inside), as tall
+// as its lines, the sign beside it and the buttons centred below it, within the screen.
+TEST_F(DialogsTest, BoxFormGrowsToItsTextWithinTheScreen) {
+  String deep = u"/home/ucetni/Dokumenty/Banka/Profilovani";
+  while (deep.size() < 220) deep += u"/podslozka_s_dlouhym_nazvem";
+  const String longPath = u"Zdá se, že soubor " + deep + u"/vystup.prof neobsahuje profilovací údaje.\n\n" +
+                          u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
+  String tall;
+  for (int i = 0; i < 200; ++i) tall += u"Řádek " + IntToStr(i) + u"\n";
+  const struct {
+    const char* name;
+    String text;
+    UINT flags;
+    Integer minLines, maxLines;  // in lines of the text's font
+  } cases[] = {{"short", u"Hotovo.", MB_OK | MB_ICONASTERISK, 1, 1},
+               {"long-path", longPath, MB_OK | MB_ICONHAND, 7, 12},
+               {"five-lines", u"Jedna\nDvě\nTři\nČtyři & pět\nPět", MB_YESNOCANCEL, 5, 5},
+               {"taller-than-the-screen", tall, MB_OKCANCEL | MB_ICONEXCLAMATION, 0, 200}};
+  Integer line = 0, shortWidth = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm* f) {
+      auto* text = static_cast<TLabel*>(f->FindComponent(u"Text"));
+      auto* sign = static_cast<TControl*>(f->FindComponent(u"Icon"));
+      if (!line) line = text->Height();  // the short text's one line
+      const TRect area = Screen()->PrimaryMonitor()->WorkareaRect();
+      EXPECT_LE(f->Height(), area.Height());
+      EXPECT_LE(f->ClientWidth(), 480);  // the box's own width, also for a path without blanks
+      EXPECT_GE(text->Height(), c.minLines * line);
+      EXPECT_LE(text->Height(), c.maxLines * line);
+      EXPECT_LE(text->Left() + text->Width(), f->ClientWidth() - 16);
+      if (sign) {
+        EXPECT_LE(sign->Left() + sign->Width(), text->Left());
+      }
+      Integer left = f->ClientWidth(), right = 0;
+      for (Integer i = 0; i < f->ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(f->Controls(i))) {
+          left = std::min(left, b->Left());
+          right = std::max(right, b->Left() + b->Width());
+          EXPECT_GE(b->Top(), text->Top() + text->Height() + 8);
+          EXPECT_LE(b->Top() + b->Height(), f->ClientHeight() - 8);
+        }
+      EXPECT_LE(std::abs(left + right - f->ClientWidth()), 1) << left << " " << right;
+      if (std::string(c.name) == "short") shortWidth = f->ClientWidth();
+      if (std::string(c.name) == "long-path") {
+        EXPECT_GT(f->ClientWidth(), shortWidth);  // a short text gets a small box
+        d.Snapshot(f, u"message-box-long-path");
+      }
+      d.PressKey(VK_ESCAPE);
+    });
+    MessageBoxW(0, c.text, u"Titulek", c.flags);
+  }
+  driver->Finish();
+}
+
+// Ctrl+C and Ctrl+Insert copy the box as text: the caption, the text and the buttons between
+// lines of dashes; other keys copy nothing.
+TEST_F(DialogsTest, BoxFormCopiesItsCaptionTextAndButtonsOnCtrlC) {
+  const String dashes = String(27, u'-') + u"\r\n";
+  const String copied = dashes + u"Chyba\r\n" + dashes + u"Soubor /tmp/a & b nelze otevřít.\nZkuste jiný.\r\n" +
+                        dashes + u"Ano   Ano vše   Storno   \r\n" + dashes;
+  const struct {
+    Word key;
+    TShiftState shift;
+    bool copies;
+  } keys[] = {{'C', ssCtrl, true}, {VK_INSERT, ssCtrl, true}, {'C', 0, false}, {'C', ssCtrl | ssShift, false},
+              {VK_INSERT, ssShift, false}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(testing::Message() << k.key << " " << k.shift);
+    GuiBackend().SetClipboardText(u"předtím");
+    driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm*) {
+      d.PressKey(k.key, k.shift);
+      EXPECT_EQ(U8(GuiBackend().ClipboardText()), U8(k.copies ? copied : String(u"předtím")));
+      d.PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(MessageBoxW(0, u"Soubor /tmp/a & b nelze otevřít.\nZkuste jiný.", u"Chyba", MB_YESNOCANCEL | MB_ICONHAND,
+                          {{IDNO, u"Ano &vše"}, {IDCANCEL, u"Storno"}}),
+              IDCANCEL);
+  }
+  FreeObj(SetClipboard(nullptr));
   driver->Finish();
 }
 

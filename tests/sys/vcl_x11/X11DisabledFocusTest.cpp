@@ -1,7 +1,13 @@
 // A field disabled while the program works takes no keys a person types in the real window:
 // at once, and after the person switches away and back (Alt+Tab under the installed window
 // manager; without one, the server's focus moved as another program takes it); nor the
-// character of the Enter whose handler disabled it.
+// character of the Enter whose handler disabled it. A window a modal dialog disabled,
+// activated by the person, brings the dialog forward with the keyboard.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "X11Fixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
@@ -109,6 +115,89 @@ TEST_F(X11BackendTest, AnEnterThatDisablesItsFieldGivesTheNextControlOnlyTheKeys
   EXPECT_TRUE(PumpApplicationUntil([&] { return memo->Text() == u"xy"; })) << StringToUTF8(memo->Text());
   EXPECT_EQ(a->Text(), u"ab");
   FreeObj(f);
+}
+
+// The settings dialog under the profiler, the profiler's modal dialog over the profiler: however
+// the person activates the settings dialog (a task bar, Alt+Tab, a switcher's focus and raise,
+// a click), the modal dialog comes forward above it and the keys typed then reach it.
+TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForward) {
+  PM_UNDER_WINDOW_MANAGER();
+  TForm* settings = NewForm(u"Settings");
+  settings->SetBounds(20, 20, 300, 240);
+  settings->Show();
+  TForm* profiler = NewForm(u"Profiler");
+  profiler->SetBounds(360, 20, 300, 240);
+  profiler->Show();
+  ASSERT_TRUE(PumpApplicationUntil([&] { return GetActiveWindow() == profiler->Handle(); }));
+  TForm* dialog = NewForm(u"Threads");
+  dialog->SetBounds(390, 60, 240, 160);
+  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
+  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
+  ok->SetCaption(u"OK");
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  // The dialog's own news, for the person to wait on: it lost the keyboard, it has it again.
+  struct TActivations {
+    std::atomic<int> Lost{0}, Got{0};
+    void Activate(TObject*) { ++Got; }
+    void Deactivate(TObject*) { ++Lost; }
+  } activations;
+  dialog->OnActivate = {&activations, &TActivations::Activate};
+  dialog->OnDeactivate = {&activations, &TActivations::Deactivate};
+  dialog->HandleNeeded();
+  const unsigned long xSettings = XWin(settings), xDialog = XWin(dialog);
+  const TPoint inSettings{settings->Left() + 150, settings->Top() + 150};
+  const HWND dialogWnd = dialog->Handle();
+  std::string failed;
+  std::thread person([&] {
+    auto above = [&] {
+      const std::vector<unsigned long> order = peer->Clients();
+      const auto s = std::find(order.begin(), order.end(), xSettings);
+      const auto d = std::find(order.begin(), order.end(), xDialog);
+      return s != order.end() && d != order.end() && d > s;
+    };
+    const struct {
+      const char* how;
+      std::function<void()> act;
+    } ways[] = {{"a task bar's request", [&] { peer->Activate(xSettings); }},
+                {"Alt+Tab", [&] { peer->Chord({"Alt_L", "Tab"}); }},
+                {"a switcher's focus and raise", [&] { peer->FocusWindow(xSettings), peer->Raise(xSettings); }},
+                {"a click", [&] { peer->Click(inSettings.X, inSettings.Y); }}};
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) ||
+        !peer->Until([&] { return activations.Got > 0; }))
+      failed = "the dialog did not come up";
+    char key = '1';
+    for (const auto& way : ways) {
+      if (!failed.empty()) break;
+      const int lost = activations.Lost, got = activations.Got;
+      // As a person would, again when nothing happened: a busy manager may take the keyboard
+      // for Alt+Tab only after the keys went up, and then does nothing.
+      for (int attempt = 0; attempt < 5 && activations.Lost == lost; ++attempt) {
+        way.act();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (activations.Lost == lost && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (activations.Lost == lost)
+        failed = std::string("the settings dialog was not activated by ") + way.how;
+      else if (!peer->Until([&] { return activations.Got > got && peer->Focus() == xDialog && above(); }))
+        failed = std::string("the modal dialog did not come forward after ") + way.how;
+      else
+        peer->Type(std::string(1, key++));
+    }
+    if (failed.empty())
+      peer->Key("Return");
+    else
+      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
+  });
+  const TModalResult result = dialog->ShowModal();
+  person.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(typed->Text(), u"1234");
+  FreeObj(dialog);
+  FreeObj(profiler);
+  FreeObj(settings);
 }
 
 }  // namespace

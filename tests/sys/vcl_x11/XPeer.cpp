@@ -362,6 +362,11 @@ void TXPeer::FocusWindow(unsigned long window) {
   XSync(fDpy, False);
 }
 
+void TXPeer::Raise(unsigned long window) {
+  XRaiseWindow(fDpy, window);
+  XSync(fDpy, False);
+}
+
 void TXPeer::Chord(const std::vector<const char*>& keysyms) {
   // A person's pace: a window manager's key binding (Alt+Tab) that finds its modifier already
   // up when it takes the keyboard ends without acting.

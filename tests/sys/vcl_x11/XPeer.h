@@ -109,6 +109,8 @@ class TXPeer {
   void Hold(const char* keysym, bool down);
   // Gives the window (of any client) the keyboard, as a click into another program does.
   void FocusWindow(unsigned long window);
+  // Puts the window on top of the others, as a switcher does with the window it brings.
+  void Raise(unsigned long window);
   // The keys held down in order and let go in reverse, as a shortcut is pressed.
   void Chord(const std::vector<const char*>& keysyms);
   void Type(const std::string& ascii);

@@ -40,6 +40,7 @@
 
 bool X11IsModalForm(HWND wnd);
 HWND X11TopLevelOf(HWND wnd);
+HWND X11ModalFormOver(HWND wnd);
 
 namespace {
 
@@ -1106,6 +1107,13 @@ class TX11Backend final : public IGuiBackend {
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
             e.xfocus.detail == NotifyPointer)
           break;
+        // A window a modal form disabled is not activated (Alt+Tab, a pager, a click in it):
+        // the modal form comes forward and takes the keyboard in its place.
+        if (e.type == FocusIn)
+          if (HWND modal = X11ModalFormOver(wnd)) {
+            Activate(modal);
+            break;
+          }
         if (e.type == FocusIn)
           fActive = wnd;
         else if (fActive == wnd)

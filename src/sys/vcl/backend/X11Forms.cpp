@@ -16,3 +16,15 @@ HWND X11TopLevelOf(HWND wnd) {
       break;
   return wnd;
 }
+
+// The modal form running over a window that is disabled (0 for an enabled window, or when no
+// modal form runs): the one that comes forward when the person activates that window. Nested
+// modal forms disable each other, so the innermost is the only one enabled.
+HWND X11ModalFormOver(HWND wnd) {
+  if (!wnd || IsWindowEnabled(wnd) || !Screen()) return 0;
+  for (TCustomForm* f : Screen()->FormList())
+    if ((f->FormState() & fsModal) && f->HandleAllocated() && f->Handle() != wnd && IsWindowVisible(f->Handle()) &&
+        IsWindowEnabled(f->Handle()))
+      return f->Handle();
+  return 0;
+}

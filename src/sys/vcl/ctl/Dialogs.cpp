@@ -8,10 +8,13 @@
 
 #include "sys/system/FileSystem.h"
 #include "sys/system/ScopeExit.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ExtCtrls.h"
 #include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
+#include "sys/vcl/gfx/DrawText.h"
 #include "sys/vcl/gfx/Resources.h"
 
 std::vector<Integer> MessageBoxButtons(UINT flags) {
@@ -91,49 +94,132 @@ TFormDialogProvider gFormProvider;
 ICommonDialogProvider* gProvider = &gFormProvider;
 }  // namespace
 
+namespace {
+// The box's text: wrapped, a word wider than a line (a long path) broken where it must be,
+// "&" shown as written.
+class TMessageText : public TLabel {
+ public:
+  explicit TMessageText(TComponent* owner) : TLabel(owner) {
+    SetShowAccelChar(false);
+    SetWordWrap(true);
+  }
+  // Sized to the text wrapped at `width`.
+  void Wrap(Integer width) {
+    SetWidth(width);
+    AdjustBounds();
+  }
+  Integer TextWidthOf(const String& text) {
+    Canvas()->Font()->Assign(Font());
+    return Canvas()->TextWidth(text);
+  }
+
+ protected:
+  void DoDrawText(TRect& rect, UINT flags) override { TLabel::DoDrawText(rect, flags | DT_EDITCONTROL); }
+};
+
+// The box grows to its text up to a width of its own, and no taller than the screen.
+constexpr Integer kBoxMargin = 16, kBoxSign = 32, kBoxTextWidth = 400, kBoxButtonWidth = 75, kBoxButtonHeight = 23,
+                  kBoxButtonGap = 8, kBoxBottom = 13;
+
+struct TMessageBoxForm {
+  TOwned<TForm> Form = NewOwned<TForm>(nullptr);
+  TMessageText* Text;
+  std::vector<TButton*> Buttons;
+
+  explicit TMessageBoxForm(const TMessageBoxRequest& request) {
+    TForm* form = Form.get();
+    form->SetName(u"MessageBox");
+    form->SetCaption(request.Caption);
+    form->SetBorderStyle(bsDialog);
+    form->SetKeyPreview(true);
+    form->OnKeyDown = {this, &TMessageBoxForm::FormKeyDown};
+    if (const Integer id = MessageBoxIcon(request.Flags)) {
+      auto* sign = New<TImage>(form);
+      sign->SetParent(form);
+      sign->SetName(u"Icon");
+      sign->SetBounds(kBoxMargin, kBoxMargin, kBoxSign, kBoxSign);
+      TOwned<TIcon> icon = NewOwned<TIcon>();
+      LoadStockIcon(id, icon.get());
+      sign->Picture()->SetGraphic(icon.get());
+    }
+    Text = New<TMessageText>(form);
+    Text->SetParent(form);
+    Text->SetName(u"Text");
+    Text->SetCaption(request.Text);
+    const Integer def = MessageBoxDefaultButton(request.Flags), cancel = MessageBoxCancelButton(request.Flags);
+    for (Integer id : MessageBoxButtons(request.Flags)) {
+      auto* b = New<TButton>(form);
+      b->SetParent(form);
+      b->SetName(u"Button" + IntToStr(id));
+      auto it = request.ButtonCaptions.find(id);
+      b->SetCaption(it != request.ButtonCaptions.end() ? it->second : String(StandardCaption(id)));
+      b->SetModalResult(id);
+      b->SetDefault(id == def);
+      b->SetCancel(id == cancel);
+      Buttons.push_back(b);
+    }
+  }
+
+  // The sign beside the text, the text wrapped at the box's width (narrower on a narrow
+  // screen), the buttons centred below; a text taller than the screen leaves, cut, the
+  // buttons in view.
+  void Arrange(TCustomForm* owner) {
+    TForm* form = Form.get();
+    const TMonitor* monitor = owner ? owner->Monitor() : nullptr;
+    if (!monitor && Screen()) monitor = Screen()->PrimaryMonitor();
+    const TRect area = monitor ? monitor->WorkareaRect() : TRect{0, 0, 1024, 768};
+    const bool hasSign = form->FindComponent(u"Icon") != nullptr;
+    const Integer textLeft = hasSign ? 2 * kBoxMargin + kBoxSign : kBoxMargin;
+    form->SetClientSize(400, 200);  // the frame's own size is known from here
+    const Integer frameWidth = form->Width() - form->ClientWidth(), frameHeight = form->Height() - form->ClientHeight();
+    Text->Wrap(std::max<Integer>(1, std::min(kBoxTextWidth, area.Width() - frameWidth - textLeft - kBoxMargin)));
+    const auto count = static_cast<Integer>(Buttons.size());
+    const Integer row = count * (kBoxButtonWidth + kBoxButtonGap) - kBoxButtonGap;
+    // Wide enough for the caption too, as far as the text's width goes.
+    const Integer captionWidth = std::min(Text->TextWidthOf(form->Caption()) + 2 * kBoxMargin + 2 * kBoxSign,
+                                          textLeft + kBoxTextWidth + kBoxMargin);
+    const Integer width = std::max({textLeft + Text->Width() + kBoxMargin, row + 2 * kBoxMargin, captionWidth});
+    const Integer content = hasSign ? std::max(Text->Height(), kBoxSign) : Text->Height();
+    const Integer below = kBoxMargin + kBoxButtonHeight + kBoxBottom;
+    const Integer height =
+        std::min<Integer>(kBoxMargin + content + below, std::max(area.Height() - frameHeight, below + kBoxMargin));
+    // A short text stands in the middle of the sign's height.
+    const Integer textTop = kBoxMargin + (hasSign && Text->Height() < kBoxSign ? (kBoxSign - Text->Height()) / 2 : 0);
+    Text->SetLeft(textLeft);
+    Text->SetTop(textTop);
+    if (textTop + Text->Height() > height - below) Text->SetHeight(std::max(0, height - below - textTop));
+    Integer left = (width - row) / 2;
+    for (TButton* b : Buttons) {
+      b->SetBounds(left, height - kBoxBottom - kBoxButtonHeight, kBoxButtonWidth, kBoxButtonHeight);
+      left += kBoxButtonWidth + kBoxButtonGap;
+    }
+    form->SetClientSize(width, height);
+  }
+
+  // The box as text, as the platform copies it: the caption, the text and the buttons
+  // between lines of dashes.
+  String CopyText() const {
+    const String line = String(27, u'-') + u"\r\n";
+    String buttons;
+    for (TButton* b : Buttons) buttons += StripHotkey(b->Caption()) + u"   ";
+    return line + Form->Caption() + u"\r\n" + line + Text->Caption() + u"\r\n" + line + buttons + u"\r\n" + line;
+  }
+
+  void FormKeyDown(TObject*, Word& key, TShiftState shift) {
+    if ((key != 'C' && key != VK_INSERT) || (shift & (ssShift | ssAlt | ssCtrl)) != ssCtrl) return;
+    key = 0;
+    Clipboard()->SetAsText(CopyText());
+  }
+};
+}  // namespace
+
 Integer TFormDialogProvider::MessageBox(const TMessageBoxRequest& request) {
-  TOwned<TForm> form = NewOwned<TForm>(nullptr);
-  form->SetName(u"MessageBox");
-  TCustomForm* owner = OwnBy(form.get(), request.Owner);
-  form->SetCaption(request.Caption);
-  form->SetBorderStyle(bsDialog);
-  // The kind's sign at the left of the text, the buttons centred in a row below.
-  Integer textLeft = 16;
-  if (const Integer id = MessageBoxIcon(request.Flags)) {
-    auto* sign = New<TImage>(form.get());
-    sign->SetParent(form.get());
-    sign->SetName(u"Icon");
-    sign->SetBounds(16, 16, 32, 32);
-    TOwned<TIcon> icon = NewOwned<TIcon>();
-    LoadStockIcon(id, icon.get());
-    sign->Picture()->SetGraphic(icon.get());
-    textLeft = 64;
-  }
-  auto* text = New<TLabel>(form.get());
-  text->SetParent(form.get());
-  text->SetName(u"Text");
-  text->SetBounds(textLeft, 16, 376 - textLeft, 40);
-  text->SetCaption(request.Text);
-  const std::vector<Integer> ids = MessageBoxButtons(request.Flags);
+  TMessageBoxForm box(request);
+  TCustomForm* owner = OwnBy(box.Form.get(), request.Owner);
+  box.Arrange(owner);
+  PlaceOver(box.Form.get(), owner);
+  TModalResult r = box.Form->ShowModal();
   const Integer def = MessageBoxDefaultButton(request.Flags), cancel = MessageBoxCancelButton(request.Flags);
-  const Integer row = static_cast<Integer>(ids.size()) * 83 - 8;
-  const Integer width = std::max<Integer>(392, row + 32);
-  Integer left = (width - row) / 2;
-  for (Integer id : ids) {
-    auto* b = New<TButton>(form.get());
-    b->SetParent(form.get());
-    b->SetName(u"Button" + IntToStr(id));
-    auto it = request.ButtonCaptions.find(id);
-    b->SetCaption(it != request.ButtonCaptions.end() ? it->second : String(StandardCaption(id)));
-    b->SetBounds(left, 72, 75, 23);
-    b->SetModalResult(id);
-    b->SetDefault(id == def);
-    b->SetCancel(id == cancel);
-    left += 83;
-  }
-  form->SetClientSize(width, 108);
-  PlaceOver(form.get(), owner);
-  TModalResult r = form->ShowModal();
   return r == mrNone ? (cancel ? cancel : def) : r;
 }
 
