@@ -452,6 +452,8 @@ void TNCLButtonStyleHook::Paint(TCanvas* canvas) {
       DrawControlText(canvas, details, text, r, TextFormat({tfWordBreak, tfVerticalCenter}));
     else
       DrawControlText(canvas, details, text, r, align | TextFormat({tfVerticalCenter, tfSingleLine}));
+    // The focus: a dotted box inside the frame, which alone marks the button Enter clicks.
+    if (focused) canvas->DrawFocusRect(Rect(3, 3, width - 3, height - 3));
     return;
   }
   canvas->Font()->SetStyle(canvas->Font()->Style() | (1 << fsUnderline));

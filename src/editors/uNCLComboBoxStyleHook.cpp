@@ -220,6 +220,10 @@ bool TNCLCustComboBoxStyleHook::HandleMessage(TMessage& msg) {
   switch (msg.Msg) {
     case CB_SETCURSEL:
       return Handled = false;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      Invalidate();  // the frame and the arrow show the focus
+      break;
     case CM_ENABLEDCHANGED:
       UpdateColors();
       return Handled = false;

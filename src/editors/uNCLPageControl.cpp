@@ -505,17 +505,20 @@ void TNCLPageControlStyleHook::DrawMarker(TCanvas* canvas, TNCLPageControl* APag
       std::min<Integer>(static_cast<Integer>(std::floor(w * (APages->StyledTabUnderlineOverLapPct() + 100) / 100.0)), L);
   const Integer start = (across ? R.Top : R.Left) + static_cast<Integer>(std::floor(L / 2.0 - length / 2.0));
   const Integer end = start + length;
+  // The focus: the box behind the caption, with a dotted edge above the marker.
+  TRect box;
+  switch (position) {
+    case tpTop: box = Rect(start, R.Bottom - (B - H), end, R.Bottom - O); break;
+    case tpBottom: box = Rect(start, R.Bottom - (B - H), end, R.Bottom - H); break;
+    case tpLeft: box = Rect(R.Right - (B - H), start, R.Right - O, end); break;
+    case tpRight: box = Rect(R.Right - (B - H), start, R.Right - H, end); break;
+  }
   if (APages->Focused()) {
     const TColor color = APages->TabSpecialColor() == AclColor(u"acl_BlankColor") ? AclColor(u"acl_PageControlFocusLight")
                                                                                    : AclColor(u"acl_PageControlFocusDark");
     canvas->Brush()->SetColor(color);
     canvas->Pen()->SetColor(color);
-    switch (position) {
-      case tpTop: canvas->RoundRect(start, R.Bottom - (B - H), end, R.Bottom - O, 2, 2); break;
-      case tpBottom: canvas->RoundRect(start, R.Bottom - (B - H), end, R.Bottom - H, 2, 2); break;
-      case tpLeft: canvas->RoundRect(R.Right - (B - H), start, R.Right - O, end, 2, 2); break;
-      case tpRight: canvas->RoundRect(R.Right - (B - H), start, R.Right - H, end, 2, 2); break;
-    }
+    canvas->RoundRect(box.Left, box.Top, box.Right, box.Bottom, 2, 2);
   }
   canvas->Pen()->SetColor(AclColor(u"acl_PageControlMarker"));
   for (Integer k = O; k < O + T; ++k) {
@@ -529,6 +532,9 @@ void TNCLPageControlStyleHook::DrawMarker(TCanvas* canvas, TNCLPageControl* APag
     }
     canvas->Pen()->SetWidth(width);
   }
+  if (!APages->Focused()) return;
+  if (position == tpTop) box.Bottom = std::max(box.Top, R.Bottom - (O + T - 1));
+  canvas->DrawFocusRect(box);
 }
 
 void TNCLPageControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
@@ -573,6 +579,8 @@ void TNCLPageControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
   const String caption = TabText(index);
   // 7. The marker under the current caption.
   if (custom && isCurrent) DrawMarker(canvas, pages, R, caption);
+  // Without the marker a focused control's current tab shows the focus inside its edge.
+  const bool focusMark = !custom && isCurrent && pages->Focused();
   // 8. The image.
   TRect textArea = R;
   if (useImage) {
@@ -620,6 +628,7 @@ void TNCLPageControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
     }
     if (emphasised) CFxCanvas::AngleTextOutCondens(canvas, angle, x, y, caption);
     else TCanvasHelper::AngleTextOut(canvas, angle, x, y, caption);
+    if (focusMark) canvas->DrawFocusRect(Rect(R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3));
     return;
   }
   // Top and bottom captions take the same colours as the side tabs.
@@ -639,6 +648,7 @@ void TNCLPageControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
   TRect r = captionRect;
   String text = caption;
   canvas->TextRect(r, text, TextFormat({tfCenter, tfVerticalCenter, tfPrefixOnly}));
+  if (focusMark) canvas->DrawFocusRect(Rect(R.Left + 3, R.Top + 3, R.Right - 3, R.Bottom - 3));
 }
 
 void InitializeNCLPageControl() {

@@ -1,11 +1,13 @@
 #include "profiler/uProfilerACe.h"
 
 #include <linux/membarrier.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <cstring>
@@ -225,8 +227,12 @@ struct TRecording {
 namespace {
 
 // The buffers of the calling thread, one per extension it recorded for; the thread's end
-// hands their records over.
+// hands their records over. They hang on a thread key, not on a thread-local object with a
+// destructor: glibc keeps a module mapped while a thread of the host has such a destructor
+// pending, so the host's unload would neither finalise nor free anything.
 struct TThreadSlots {
+  TThreadSlots* Prev = nullptr;
+  TThreadSlots* Next = nullptr;
   struct TSlot {
     UInt64 Serial;
     std::weak_ptr<TRecording> Recording;
@@ -270,7 +276,62 @@ struct TThreadSlots {
   }
 };
 
-thread_local TThreadSlots tSlots;
+constinit std::mutex gSlotsLock;
+constinit TThreadSlots* gAllSlots = nullptr;  // under gSlotsLock
+constinit std::atomic<bool> gSlotsKeyMade{false};
+constinit pthread_key_t gSlotsKey{};
+
+void Unlink(TThreadSlots* s) {  // under gSlotsLock
+  if (s->Prev) s->Prev->Next = s->Next;
+  else gAllSlots = s->Next;
+  if (s->Next) s->Next->Prev = s->Prev;
+}
+
+// The key may have been deleted meanwhile: only listed slots are freed.
+void FreeSlotsAtThreadExit(void* p) {
+  auto* slots = static_cast<TThreadSlots*>(p);
+  {
+    std::lock_guard g(gSlotsLock);
+    TThreadSlots* s = gAllSlots;
+    while (s && s != slots) s = s->Next;
+    if (!s) return;
+    Unlink(s);
+  }
+  delete slots;
+}
+
+// Null where no key can be had: the event is not recorded.
+TThreadSlots* ThreadSlots() {
+  if (gSlotsKeyMade.load(std::memory_order_acquire))
+    if (auto* s = static_cast<TThreadSlots*>(pthread_getspecific(gSlotsKey))) return s;
+  auto fresh = std::make_unique<TThreadSlots>();
+  std::lock_guard g(gSlotsLock);
+  if (!gSlotsKeyMade.load(std::memory_order_relaxed)) {
+    if (pthread_key_create(&gSlotsKey, FreeSlotsAtThreadExit) != 0) return nullptr;
+    gSlotsKeyMade.store(true, std::memory_order_release);
+  }
+  if (pthread_setspecific(gSlotsKey, fresh.get()) != 0) return nullptr;
+  TThreadSlots* s = fresh.release();
+  s->Next = gAllSlots;
+  if (gAllSlots) gAllSlots->Prev = s;
+  gAllSlots = s;
+  return s;
+}
+
+// At the unload: host threads that still run keep no slots and call nothing here as they end.
+void ReleaseAllThreadSlots() {
+  TThreadSlots* all;
+  {
+    std::lock_guard g(gSlotsLock);
+    if (gSlotsKeyMade.exchange(false)) pthread_key_delete(gSlotsKey);
+    all = std::exchange(gAllSlots, nullptr);
+  }
+  while (TThreadSlots* s = all) {
+    all = s->Next;
+    delete s;
+  }
+}
+
 thread_local Cardinal tThreadID = 0;
 
 const std::array<const char16_t*, TPmProfilerACe::kAreaCount> kAreaCodes = {
@@ -361,6 +422,7 @@ void InitializeProfilerACe() { os::SetRaiseBracket(&ProfiledRaise); }
 void FinalizeProfilerACe() {
   os::SetRaiseBracket(nullptr);
   SetProfilingFormFactory(nullptr);
+  ReleaseAllThreadSlots();
 }
 
 TPmProfilerACe::TPmProfilerACe() : fRecording(std::make_shared<TRecording>()) {}
@@ -479,7 +541,9 @@ void TPmProfilerACe::ExitProc(const String& AArea, const String& AClass, const S
 void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass, const String& AMethod,
                             const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
   TRecording& r = *fRecording;
-  TThreadBuffer* b = tSlots.Find(fRecording);
+  TThreadSlots* slots = ThreadSlots();
+  if (!slots) return;
+  TThreadBuffer* b = slots->Find(fRecording);
   // An event raised while this thread records (an exception notifier) is not recorded.
   if (b->InFlight.load(std::memory_order_relaxed)) return;
   TInFlight flight(b);

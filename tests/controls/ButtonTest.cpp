@@ -218,12 +218,14 @@ TEST_F(ButtonTest, PaintedOps) {
   other->SetDefault(true);
   log = Paint(other);
   EXPECT_TRUE(Has(log, u"RoundRect(1,1,74,24,2,2)"));
-  // Focused but not default: the defaulted element, framed.
+  EXPECT_FALSE(Has(log, u"DrawFocusRect"));
+  // Focused but not default: the defaulted element, framed, and the dotted focus mark inside.
   other->SetDefault(false);
   other->SetFocus();
   log = Paint(other);
   EXPECT_TRUE(Has(log, u"Element 1.5 1,1,74,24"));
   EXPECT_TRUE(Has(log, u"RoundRect(1,1,74,24,2,2)"));
+  EXPECT_TRUE(Has(log, u"DrawFocusRect(3,3,72,22)"));
   // The window manager moved the default look away: no frame although Default stays.
   button->SetFocus();
   button->SetDefault(true);

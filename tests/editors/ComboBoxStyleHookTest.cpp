@@ -58,6 +58,27 @@ TEST_F(ComboBoxStyleHookTest, FrameAndEditPartColoursFollowFocusAndReadOnly) {
   EXPECT_EQ(HookOf(b)->ArrowImageIndex(), 0);
 }
 
+// The frame follows the focus with no repaint asked for: an editable box (the profiler's filter)
+// loses its focused frame when the focus leaves it.
+TEST_F(ComboBoxStyleHookTest, TheFocusedFrameFollowsTheFocusByItself) {
+  TPmComboBox* b = NewBox(csDropDown);
+  auto shown = [&](COLORREF colour) {
+    driver->PumpUntilIdle();
+    HDC dc = GetDC(b->Handle());
+    Integer n = 0;
+    for (Integer y = 0; y < b->Height(); ++y)
+      for (Integer x = 0; x < b->Width(); ++x) n += GetPixel(dc, x, y) == colour ? 1 : 0;
+    ReleaseDC(b->Handle(), dc);
+    return n;
+  };
+  EXPECT_GT(PaintedPixels(b, 0x000044), 0);
+  b->SetFocus();
+  EXPECT_GT(shown(0x000022), 0);
+  Other()->SetFocus();
+  EXPECT_EQ(shown(0x000022), 0);
+  EXPECT_GT(shown(0x000044), 0);
+}
+
 TEST_F(ComboBoxStyleHookTest, ArrowImageAndButtonAreaByStateAndReadingOrder) {
   TPmComboBox* b = NewBox(csDropDownList);
   TNCLCustComboBoxStyleHook* hook = HookOf(b);

@@ -1,6 +1,7 @@
 // The styled page control: tab-to-page mapping, activation and its veto, the sheet margins and
 // colours by placement, the tab band offered to the containers around it, wheel scrolling and
 // the hook's tab drawing.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +384,7 @@ TEST_F(NCLPageControlTest, CurrentTabGetsTheMarkerAndTheFocusBox) {
     struct TPainted {
       std::vector<TPoint> from, to;
       Integer boxes = 0;
+      std::vector<TRect> box, focus;
     };
     auto paint = [&] {
       rec.Clear();
@@ -398,22 +400,42 @@ TEST_F(NCLPageControlTest, CurrentTabGetsTheMarkerAndTheFocusBox) {
           p.from.push_back(last);
           p.to.push_back({x, y});
         }
-        if (s.rfind(u"RoundRect", 0) == 0) ++p.boxes;
+        TRect r;
+        if (std::sscanf(line.c_str(), "RoundRect(%d,%d,%d,%d", &r.Left, &r.Top, &r.Right, &r.Bottom) == 4) {
+          ++p.boxes;
+          p.box.push_back(r);
+        }
+        if (std::sscanf(line.c_str(), "DrawFocusRect(%d,%d,%d,%d", &r.Left, &r.Top, &r.Right, &r.Bottom) == 4)
+          p.focus.push_back(r);
       }
       return p;
     };
     TPainted p = paint();
     ASSERT_EQ(p.to.size(), 3u) << c.position;
     EXPECT_EQ(p.boxes, 0);
+    EXPECT_TRUE(p.focus.empty()) << c.position;
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(c.vertical ? p.from[i].X : p.from[i].Y, c.vertical ? p.to[i].X : p.to[i].Y) << c.position;
       if (i > 0) {
         EXPECT_EQ(c.vertical ? p.to[i].X - p.to[i - 1].X : p.to[i].Y - p.to[i - 1].Y, c.step) << c.position;
       }
     }
-    // The focus box only while the control has the focus.
+    // The focus box and the dotted focus mark on its edge only while the control has the focus;
+    // above the tab's marker, whose lines stay whole.
     pages->SetFocus();
-    EXPECT_EQ(paint().boxes, 1) << c.position;
+    const TPainted focused = paint();
+    EXPECT_EQ(focused.boxes, 1) << c.position;
+    ASSERT_EQ(focused.focus.size(), 1u) << c.position;
+    ASSERT_EQ(focused.box.size(), 1u) << c.position;
+    const TRect mark = focused.focus[0], box = focused.box[0];
+    EXPECT_EQ(mark.Left, box.Left) << c.position;
+    EXPECT_EQ(mark.Top, box.Top) << c.position;
+    if (c.position == tpTop) {
+      EXPECT_EQ(mark.Right, box.Right);
+      const Integer topLine = std::min({p.to[0].Y, p.to[1].Y, p.to[2].Y});
+      EXPECT_EQ(mark.Bottom, topLine);
+      EXPECT_GT(mark.Bottom, mark.Top + 8);
+    }
     hook->Canvas()->SetRecorder(nullptr);
   }
 }

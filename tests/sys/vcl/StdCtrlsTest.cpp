@@ -2,7 +2,9 @@
 #include "FormsFixture.h"
 #include "common/Utf16Text.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/ComCtrlsListView.h"
 #include "sys/vcl/ctl/ComCtrlsTabs.h"
+#include "sys/vcl/ctl/ComCtrlsTreeView.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/ImgList.h"
@@ -844,7 +846,8 @@ TEST_F(CaretTest, AMemosLinesAfterAnEditAreThoseOfAFreshLayout) {
 
 // --- Focus marks ---
 
-// Tab walks a check box, a radio button, a list box and a tab strip: each shows its focus mark
+// Tab walks a check box, a radio button, a list box, a tab strip, the default button (whose
+// frame shows either way), an empty list view and an empty tree view: each shows its focus mark
 // while it has the focus and only then, so exactly one shows it at a time; the hidden, the
 // disabled and the one placed out of sight get no Tab stop.
 TEST_F(CaretTest, EachControlShowsTheFocusWhileItHasItAndOnlyThen) {
@@ -868,12 +871,20 @@ TEST_F(CaretTest, EachControlShowsTheFocusWhileItHasItAndOnlyThen) {
   tabs->SetBounds(10, 170, 200, 40);
   tabs->AddTab(u"First");
   tabs->AddTab(u"Second");
+  auto* button = Make<TButton>(f, u"Button", 10, 215);
+  button->SetDefault(true);
+  auto* view = Make<TListView>(f, u"View", 120, 215);
+  view->SetBounds(120, 215, 100, 40);
+  view->SetViewStyle(vsReport);
+  view->Columns()->Add()->SetCaption(u"Name");
+  auto* tree = Make<TTreeView>(f, u"Tree", 230, 215);
+  tree->SetBounds(230, 215, 100, 40);
   auto* box = Make<TGroupBox>(f, u"Box", 250, 150);
   box->SetBounds(250, 150, 100, 50);
   Make<TEdit>(box, u"OutOfSight", 10, 200);  // below the box's client: no Tab stop
   start->SetFocus();
   PumpUntilIdle();
-  const std::vector<TWinControl*> marked = {check, radio, list, tabs};
+  const std::vector<TWinControl*> marked = {check, radio, list, tabs, button, view, tree};
   auto pixels = [](TWinControl* c, const String& name) {
     const std::string path = StringToUTF8(Snapshot(c, name));
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());

@@ -809,6 +809,30 @@ TEST_F(StyleHooksTest, TheTabHookTracksTheHotTabAndDrawsEachTab) {
   String s;
   for (const String& e : gLog) s += (s.empty() ? u"" : u" ") + e;
   EXPECT_EQ(s, u"0:General 1:Bank 2:Log");
+  // The chosen tab shows the dotted focus mark inside its edge while the control has the focus.
+  TCanvasRecorder rec;
+  hook->Canvas()->SetRecorder(&rec);
+  auto marks = [&] {
+    rec.Clear();
+    tabs->Invalidate();
+    driver->PumpUntilIdle();
+    std::vector<String> m;
+    for (const String& e : rec.Log)
+      if (e.rfind(u"DrawFocusRect", 0) == 0) m.push_back(e);
+    return m;
+  };
+  EXPECT_TRUE(marks().empty());
+  tabs->SetTabIndex(1);
+  tabs->SetFocus();
+  const std::vector<String> focused = marks();
+  const TRect chosen = hook->TabRect(1);
+  ASSERT_EQ(focused.size(), 1u);
+  EXPECT_EQ(focused[0].rfind(u"DrawFocusRect(" + IntToStr(chosen.Left + 3) + u"," + IntToStr(chosen.Top + 3) + u"," +
+                                 IntToStr(chosen.Right - 3) + u"," + IntToStr(chosen.Bottom - 3) + u")",
+                             0),
+            0u)
+      << U8(focused[0]);
+  hook->Canvas()->SetRecorder(nullptr);
   FreeObj(tabs);
   TCustomStyleEngine::UnRegisterStyleHook(TTabStrip::StaticClass(), TTabLogHook::StaticClass());
 }

@@ -509,6 +509,8 @@ void TCustomListView::Paint() {
   // Only the rows shown are asked for (OnData).
   const Integer last = std::min(fItems->Count(), fTopRow + PageRows() + 1);
   for (Integer row = fTopRow; row < last && row < fItems->Count(); ++row) PaintRow(canvas, row);
+  // Focused with no item chosen, or none at all: the mark at the first row's place.
+  if (Focused() && (fItemIndex < 0 || fItemIndex >= fItems->Count())) canvas->DrawFocusRect(RowRect(fTopRow));
   PaintHeader(canvas);
 }
 

@@ -540,6 +540,8 @@ void TCustomTreeView::Paint() {
   const Integer last = std::min(static_cast<Integer>(rows.size()), fTopRow + PageRows() + 1);
   for (Integer row = fTopRow; row < last; ++row)
     if (!rows[static_cast<size_t>(row)]->fDeleting) PaintItem(canvas, rows[static_cast<size_t>(row)], row, rows);
+  // Focused with no node chosen, or none at all: the mark at the first row's place.
+  if (Focused() && !fSelected) canvas->DrawFocusRect(RowRect(fTopRow));
   if (IsCustomDrawn(dtControl, cdPostPaint)) CustomDraw(client, cdPostPaint);
 }
 

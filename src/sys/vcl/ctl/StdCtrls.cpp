@@ -285,6 +285,7 @@ void TCustomButton::PaintWindow(HDC dc) {
   PaintOnDc(this, dc, [this](TCanvas* canvas) {
     const bool pushed = HandleAllocated() && (SendMessage(Handle(), BM_GETSTATE, 0, 0) & BST_PUSHED);
     TRect rc = DrawButtonFace(canvas, GetClientRect(), 1, pushed, fActive);
+    const TRect face = rc;
     const Integer index = fImages ? ShownImageIndex(pushed) : -1;
     if (index >= 0 && index < fImages->Count()) {
       // The image sits inside its margins on its side; the caption takes what is left.
@@ -321,6 +322,8 @@ void TCustomButton::PaintWindow(HDC dc) {
     TTextFormat f = TextFormat({tfCenter, tfVerticalCenter});
     f |= WordWrap() ? TextFormat({tfWordBreak}) : TextFormat({tfSingleLine});
     DrawCaption(canvas, rc, Caption(), f);
+    // The focus: a dotted box inside the face; the thick frame alone marks the button Enter takes.
+    if (Focused()) canvas->DrawFocusRect(TRect{face.Left + 2, face.Top + 2, face.Right - 2, face.Bottom - 2});
   });
   inherited::PaintWindow(dc);
 }

@@ -942,6 +942,7 @@ void TTabControlStyleHook::DrawTab(TCanvas* canvas, Integer index) {
   TRect r = TabRect(index);
   s->DrawElement(canvas->Handle(), d, r);
   DrawControlText(canvas, d, TabText(index), r, TextFormat({tfCenter, tfVerticalCenter, tfSingleLine}));
+  if (index == sel && fControl->Focused()) canvas->DrawFocusRect(TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3});
 }
 
 void TTabControlStyleHook::Paint(TCanvas* canvas) {
