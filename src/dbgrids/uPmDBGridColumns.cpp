@@ -1,5 +1,6 @@
 // The columns of the platform's data-aware grid, their extenders and the data link.
 #include <algorithm>
+#include <type_traits>
 
 #include "appservices/uObjects.h"
 #include "backend/iObjectSpaces.h"
@@ -212,12 +213,16 @@ TPmEvalDisplayResult TPmColExtender::GetDisplayValue(TDataSet* ADataset) {
 namespace {
 // While a grid paints, a row's fields as parameters are made once for all of its columns: the
 // row's buffer does not change within one paint. Outside a paint every evaluation reads anew.
+// Trivially destructible on purpose: a thread-local with a destructor pins the module in the
+// host's process (dlclose keeps it while the thread lives); the paint scope frees Params.
 struct TPaintRowParams {
   Integer Depth = 0;
   TDataSet* D = nullptr;
   TRecBuf Buffer = nullptr;
-  TOwned<TPmParameters> Params;
+  TPmParameters* Params = nullptr;
+  void ResetParams(TPmParameters* p = nullptr) { TOwned<TPmParameters> old(Params); Params = p; }
 };
+static_assert(std::is_trivially_destructible_v<TPaintRowParams>);
 thread_local TPaintRowParams gPaintRow;
 
 TPmParameters* NewRowParams(TDataSet* D) {
@@ -234,7 +239,7 @@ TPmDBGridPaintScope::~TPmDBGridPaintScope() {
 }
 
 void TPmDBGridPaintScope::RowChanged() {
-  gPaintRow.Params.reset();
+  gPaintRow.ResetParams();
   gPaintRow.D = nullptr;
   gPaintRow.Buffer = nullptr;
 }
@@ -248,12 +253,12 @@ static TPmParameters* RowParams(TDataSet* D, TOwned<TPmParameters>& AOwn) {
   }
   const TRecBuf buffer = D->ActiveBuffer();
   if (!row.Params || row.D != D || row.Buffer != buffer || !buffer) {
-    row.Params.reset();  // a failing row leaves nothing behind
-    row.Params.reset(NewRowParams(D));
+    row.ResetParams();  // a failing row leaves nothing behind
+    row.ResetParams(NewRowParams(D));
     row.D = D;
     row.Buffer = buffer;
   }
-  return row.Params.get();
+  return row.Params;
 }
 
 // Finds the object whose ID the column's field holds.
