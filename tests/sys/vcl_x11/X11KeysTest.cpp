@@ -95,7 +95,8 @@ TEST_F(X11KeyInputTest, AltWithALetterChoosesByTheAcceleratorsAndTypesNothing) {
 }
 
 // The Czech layout: dead keys compose (small and capital), a dead key before the space bar gives
-// its own character and before a letter it does not combine with gives both; the letters on
+// its own character and before a letter it does not combine with gives both, Backspace after
+// one takes back the dead key alone; the letters on
 // their own keys and AltGr's characters type as they are. AltGr is no Alt: the button whose
 // letter AltGr+b shares stays unpressed.
 TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndAltGrTypesItsCharacters) {
@@ -123,6 +124,7 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndAltGrTypesItsCharact
       {{"dead_acute", "O"}, u"Ó"},
       {{"dead_caron", "space"}, u"ˇ"},
       {{"dead_acute", "x"}, u"'x"},
+      {{"dead_acute", "BackSpace"}, u""},  // takes back the dead key alone
       {{"ecaron", "scaron", "uring"}, u"ěšů"},
       {{"at", "braceleft", "braceright", "bracketleft", "bracketright"}, u"@{}[]"},
   };

@@ -1273,8 +1273,8 @@ class TX11Backend final : public IGuiBackend {
     }
     const String chars = fDead.Chars;
     fDead.Clear();
-    if (fSink && !chars.empty() && sym != XK_BackSpace && sym != XK_Escape)
-      fSink->KeyEvent(0, WM_CHAR, 0, 0, chars);
+    if (sym == XK_BackSpace || sym == XK_Escape) return true;
+    if (fSink && !chars.empty()) fSink->KeyEvent(0, WM_CHAR, 0, 0, chars);
     return false;  // the key itself goes on as a key
   }
 
