@@ -5,6 +5,7 @@
 #include "DBGridsFixture.h"
 #include "grids/TabOutFixture.h"
 #include "grids/uVclGrids.h"
+#include "sys/vcl/ctl/ComCtrls.h"
 
 namespace {
 
@@ -81,6 +82,48 @@ TEST_F(GridTabOutTest, TabAndShiftTabLeaveTheStringGridForTheNextAndPreviousCont
       ASSERT_TRUE(InGrid(driver->FocusedControl()));
       EXPECT_EQ(Sweep(back ? ssShift : 0), back ? before : after);
       Next();
+    }
+}
+
+// Beside the grids: a button that is no tab stop (focused by a click) between two edits, inside
+// a tab strip and inside a page control's sheet. Tab and Shift+Tab go on from the button by
+// the form's tab order, to the edit after it and the edit before it.
+TEST_F(GridTabOutTest, TabAndShiftTabFromAControlThatIsNoTabStopFollowTheTabOrderFromIt) {
+  for (const bool inStrip : {true, false})
+    for (const bool back : {false, true}) {
+      SCOPED_TRACE(std::string(inStrip ? "a tab strip" : "a page control's sheet") + (back ? ", Shift+Tab" : ", Tab"));
+      TEdit *first = nullptr, *second = nullptr;
+      TButton* button = nullptr;
+      BuildSheet([&](TWinControl* sheet) {
+        TWinControl *outer, *holder;
+        if (inStrip) {
+          auto* strip = New<TTabStrip>(form);
+          strip->SetParent(sheet);
+          strip->AddTab(u"One");
+          outer = holder = strip;
+        } else {
+          auto* pages = New<TNVclPageControl>(form);
+          pages->SetParent(sheet);
+          auto* inner = New<TNvclTabSheet>(form);
+          inner->SetPageControl(pages);
+          outer = pages, holder = inner;
+        }
+        auto add = [&](auto* c, Integer top) {
+          c->SetParent(holder);
+          c->SetBounds(20, top, 100, 24);
+          return c;
+        };
+        first = add(New<TEdit>(form), 40);
+        button = add(New<TButton>(form), 80);
+        button->SetTabStop(false);
+        second = add(New<TEdit>(form), 120);
+        return outer;
+      });
+      driver->Click(button);
+      ASSERT_EQ(driver->FocusedControl(), button);
+      driver->PressKey(VK_TAB, back ? ssShift : 0);
+      EXPECT_EQ(driver->FocusedControl(), back ? static_cast<TWinControl*>(first) : second);
+      NewForm();
     }
 }
 

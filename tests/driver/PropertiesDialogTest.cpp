@@ -957,4 +957,59 @@ TEST_F(PropertiesDialogTest, APersonTypesSelectsAndChoosesWithTheKeyboardInAReal
 #endif
 }
 
+// A Czech person in the settings dialog's real window (own Xvfb with the Czech layout, XTest
+// keys): text with dead keys typed into "Před importem spustit", then Alt+P and Alt+B choose
+// the pages "Platební příkazy" and "Bankovní výpisy" and Alt+C (nobody's letter) does nothing;
+// OK stores the text whole and no field holds an accelerator's letter.
+TEST_F(PropertiesDialogTest, AltChoosesPagesAndDeadKeysComposeInARealWindow) {
+#ifndef PM_TEST_XVFB
+  GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
+#else
+  TXvfb xvfb;
+  if (!xvfb.Running()) GTEST_SKIP() << "Xvfb is missing or does not start; the X11 run is skipped";
+  char tmpl[] = "/tmp/pm-alt-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  TParamsPtr settings(New<TPmParameters>());
+  SetBlob(settings.get());
+  WriteFile(dir + "/in.bin", Blob());
+  TXPeer peer(xvfb.Name());
+  ASSERT_TRUE(peer.Open());
+  ASSERT_TRUE(peer.SetLayout("cz")) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
+  int status = -1;
+  std::string out;
+  std::thread run = EditOnDisplay(xvfb.Name(), dir, out, status);
+  auto person = [&] {
+    unsigned long dialog = 0;
+    if (!TXPeer::Until([&] { return (dialog = peer.FindTitled("Quarnel - nastavení parametrů")) != 0; }) ||
+        !peer.WaitFocused(dialog))
+      return ADD_FAILURE() << "no settings dialog";
+    TXPeer::TPlace at;
+    ASSERT_TRUE(peer.Place(dialog, at));
+    peer.Click(at.X + 170, at.Y + 128);
+    for (const char* key : {"r", "u", "n", "dead_caron", "t", "dead_acute", "o", "dead_caron", "d", "dead_caron", "n", "x"})
+      ASSERT_TRUE(peer.TypeSymbol(key)) << key;
+    peer.Chord({"Alt_L", "p"});
+    peer.Chord({"Alt_L", "b"});
+    peer.Chord({"Alt_L", "c"});
+    peer.Key("Return");  // OK
+  };
+  person();
+  if (::testing::Test::HasFailure()) {
+    peer.Close();
+    xvfb.Stop();
+  }
+  run.join();
+  EXPECT_EQ(status, 0) << out;
+  const std::vector<Byte> stored = ReadFile(dir + "/out.bin");
+  ASSERT_FALSE(stored.empty()) << out;
+  HbdExports::InitDriverProperties(stored.data(), static_cast<int32_t>(stored.size()));
+  TParamsPtr saved(New<TPmParameters>());
+  HBDriver->PropertiesToParams(saved.get());
+  EXPECT_EQ(StringToUTF8(saved->ParamAsString(u"RunBeforeImport", u"")), "runťóďňx");
+  EXPECT_EQ(StringToUTF8(saved->ParamAsString(u"ExportPath", u"")), "");
+  EXPECT_EQ(StringToUTF8(saved->ParamAsString(u"ImportPath", u"")), "");
+  RunCommand("rm -rf " + dir);
+#endif
+}
+
 }  // namespace

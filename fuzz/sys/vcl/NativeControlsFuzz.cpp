@@ -936,6 +936,9 @@ class TNcRun {
       TWinControl* Control;
       String Held;
     };
+    // What earlier steps posted is handled first: a posted message is no input, and a control
+    // that takes no input may still act on it (a WM_CLEAR posted to a disabled combo's edit).
+    driver.PumpUntilIdle();
     std::vector<TStill> still;
     for (const TNcTarget& t : targets)
       if (t.Control && TakesNoInput(t.Control) && !(t.Control == upDownEdit && !TakesNoInput(upDown)))

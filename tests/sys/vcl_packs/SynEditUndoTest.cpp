@@ -119,6 +119,22 @@ TEST_F(SynEditUndoTest, TypingOverASelectionUndoesAndRedoesInOrder) {
   }
 }
 
+// The undo key's claim on its character ends when the key is let go, with Alt still held or
+// not: what is typed next goes in, a pair whole.
+TEST_F(SynEditUndoTest, WhatIsTypedAfterTheUndoKeyGoesIn) {
+  for (const RedoKey& keys : kRedoKeys)
+    for (const char16_t* typed : {u"x", u"\U0001F600"}) {
+      SCOPED_TRACE(std::string(keys.Name) + " then " + StringToUTF8(typed));
+      ed->SetText(u"ab");
+      ed->SetCaretXY({3, 1});
+      Send(Type(u"c"));
+      Send(keys.Undo);
+      ASSERT_EQ(ed->Text(), u"ab");
+      Send(Type(typed));
+      EXPECT_EQ(ed->Text(), u"ab" + String(typed));
+    }
+}
+
 // MaxUndo counts replacements; the oldest steps go whole, and a step larger than the limit
 // (a column removed from more lines than that) is kept whole rather than in part.
 TEST_F(SynEditUndoTest, MaxUndoDropsTheOldestStepsWhole) {

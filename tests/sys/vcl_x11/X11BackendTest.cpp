@@ -33,7 +33,7 @@ TEST(X11KeysTest, KeySymbolsMapToVirtualKeys) {
                  Case{XK_Tab, VK_TAB}, Case{XK_ISO_Left_Tab, VK_TAB}, Case{XK_Return, VK_RETURN},
                  Case{XK_KP_Enter, VK_RETURN}, Case{XK_Shift_R, VK_SHIFT}, Case{XK_Control_L, VK_CONTROL},
                  Case{XK_Alt_L, VK_MENU}, Case{XK_KP_Left, VK_LEFT}, Case{XK_Delete, VK_DELETE},
-                 Case{XK_comma, 0xBC}, Case{XK_ecaron, 0}, Case{0, 0}})
+                 Case{XK_comma, 0xBC}, Case{XK_ecaron, 0}, Case{XK_ISO_Level3_Shift, 0}, Case{0, 0}})
     EXPECT_EQ(X11KeySymToVk(c.sym), c.vk) << std::hex << c.sym;
 }
 

@@ -13,17 +13,6 @@
 
 namespace {
 
-// The product's own pump: keys take the application's key path (dialog keys, translation).
-bool PumpApplicationUntil(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    GuiBackend().Wait(20);
-    Application()->ProcessMessages();
-  }
-  return true;
-}
-
 TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchingAwayAndBack) {
   TWindowManager manager(xvfb->Name());
   if (manager.Running()) {

@@ -48,7 +48,20 @@ class X11BackendTest : public ::testing::Test {
       if (std::chrono::steady_clock::now() > end) return false;
       GuiBackend().Wait(20);
       MSG msg;
-      while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);  // a key's character rides with its key-down
+        DispatchMessage(&msg);
+      }
+    }
+    return true;
+  }
+  // The product's own pump: keys take the application's key path (dialog keys, translation).
+  static bool PumpApplicationUntil(const std::function<bool()>& done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      GuiBackend().Wait(20);
+      Application()->ProcessMessages();
     }
     return true;
   }

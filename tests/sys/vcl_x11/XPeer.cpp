@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
@@ -377,6 +378,46 @@ void TXPeer::Chord(const std::vector<const char*>& keysyms) {
   };
   for (const char* k : keysyms) key(k, true);
   for (auto k = keysyms.rbegin(); k != keysyms.rend(); ++k) key(*k, false);
+}
+
+bool TXPeer::SetLayout(const char* layout) {
+  const char* exe = "/usr/bin/setxkbmap";
+  if (access(exe, X_OK) != 0) return false;
+  pid_t pid = StartQuiet({exe, "-display", DisplayString(fDpy), layout}, [] {});
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool TXPeer::TypeSymbol(const char* keysym) {
+  // The server's map as it is now (this connection's copy may predate a new layout).
+  XkbDescPtr xkb = XkbGetMap(fDpy, XkbAllClientInfoMask, XkbUseCoreKbd);
+  if (!xkb) return false;
+  auto find = [&](KeySym sym, KeyCode& code, int& level) {
+    // The plainest way a person types it: the lowest level that gives it.
+    for (int l = 0; l < 4; ++l)
+      for (int kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc)
+        if (l < XkbKeyGroupWidth(xkb, kc, 0) && XkbKeySymEntry(xkb, kc, l, 0) == sym) {
+          code = static_cast<KeyCode>(kc);
+          level = l;
+          return true;
+        }
+    return false;
+  };
+  KeyCode code = 0, altGr = 0;
+  int level = 0, ignored = 0;
+  const bool found = find(XStringToKeysym(keysym), code, level) && (level < 2 || find(XK_ISO_Level3_Shift, altGr, ignored));
+  XkbFreeKeyboard(xkb, 0, True);
+  if (!found) return false;
+  const KeyCode shift = XKeysymToKeycode(fDpy, XK_Shift_L);
+  auto key = [&](KeyCode k, bool down) { XTestFakeKeyEvent(fDpy, k, down, CurrentTime); };
+  if (level & 1) key(shift, true);
+  if (level & 2) key(altGr, true);
+  key(code, true);
+  key(code, false);
+  if (level & 2) key(altGr, false);
+  if (level & 1) key(shift, false);
+  XSync(fDpy, False);
+  return true;
 }
 
 void TXPeer::Type(const std::string& ascii) {

@@ -114,6 +114,12 @@ class TXPeer {
   // The keys held down in order and let go in reverse, as a shortcut is pressed.
   void Chord(const std::vector<const char*>& keysyms);
   void Type(const std::string& ascii);
+  // Gives the server a keyboard layout (setxkbmap's name: "cz"), as a person's desktop sets it;
+  // false where setxkbmap is missing or fails.
+  bool SetLayout(const char* layout);
+  // Types the key that gives `keysym` on the server's layout ("dead_caron", "at", "Oacute"),
+  // Shift and AltGr (ISO_Level3_Shift) held as its level needs; false when no key gives it.
+  bool TypeSymbol(const char* keysym);
   // The property's bytes (32-bit items as longs) and its type's name.
   std::string Property(unsigned long window, const char* name, std::string* type = nullptr);
   unsigned long TransientFor(unsigned long window);

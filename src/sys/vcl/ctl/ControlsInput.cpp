@@ -416,7 +416,13 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
   bool alt = IsDown(VK_MENU);
   UINT m = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM data = 1 | (alt ? (1 << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
+  // The key's character goes with its key-down, whose translation posts it to the window that
+  // took the key; one that is more than a character follows the key to the focus.
+  const bool carried = down && (text.size() == 1 || (text.size() == 2 && IsHighHalf(text[0])));
+  if (carried) data = KeyDataWithChar(data, text[0], text.size() == 2 ? text[1] : 0);
   post(m, vk, data);
+  if (down && !carried)
+    for (Char ch : text) post(alt ? WM_SYSCHAR : WM_CHAR, ch, 1);
   // Alt pressed and released alone is the keyboard's way into the menu bar.
   bool altUp = !down && vk == VK_MENU && s.AltAlone;
   s.AltAlone = down && vk == VK_MENU && !menu;
@@ -769,11 +775,12 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
   std::vector<TWinControl*> list;
   GetTabOrderList(list);
   if (list.empty()) return nullptr;
-  // A control that is no tab stop inside one that is (a grid's in-place editor) moves on from
-  // that one: Shift+Tab goes before the grid, not back into it.
+  // A control made by a control it lies in that holds no controls of the form (a grid's
+  // in-place editor) moves on from its maker: Shift+Tab goes before the grid, not back into
+  // it. Any other control moves on from itself, tab stop or not.
   if (checkTabStop && current && !current->TabStop())
     for (TWinControl* p = current->Parent(); p && p != this; p = p->Parent())
-      if (p->TabStop()) {
+      if (p == current->Owner() && !(p->ControlStyle() & csAcceptsControls)) {
         current = p;
         break;
       }
@@ -974,6 +981,7 @@ void TWinControl::RegisterInputMessages() {
                                           PM_MESSAGE(WM_KEYDOWN, TWinControl::WMKeyDown),
                                           PM_MESSAGE(WM_SYSKEYDOWN, TWinControl::WMKeyDown),
                                           PM_MESSAGE(WM_KEYUP, TWinControl::WMKeyUp),
+                                          PM_MESSAGE(WM_SYSKEYUP, TWinControl::WMKeyUp),
                                           PM_MESSAGE(WM_CHAR, TWinControl::WMChar),
                                           PM_MESSAGE(CM_ENTER, TWinControl::CMEnter),
                                           PM_MESSAGE(CM_EXIT, TWinControl::CMExit),

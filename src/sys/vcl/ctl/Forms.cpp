@@ -478,12 +478,14 @@ TModalResult TCustomForm::ShowModalHere() {
     MSG peek;
     if (headless && !PeekMessage(&peek, 0, 0, 0, PM_NOREMOVE) && !ThreadHasTimers())
       throw EInvalidOperation(u"Modal form '" + Name() + u"' waits for input that nothing will give");
-    if (gApplication)
+    if (gApplication) {
       gApplication->HandleMessage();
-    else if (PeekMessage(&peek, 0, 0, 0, PM_REMOVE))
+    } else if (PeekMessage(&peek, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&peek);
       DispatchMessage(&peek);
-    else
+    } else {
       WaitMessage();
+    }
   }
   fModalAccepted = false;
   const TModalResult result = fModalResult;
@@ -1093,23 +1095,7 @@ bool TApplication::ProcessMessage(MSG& msg) {
         if (!handled && e->OnMessage) e->OnMessage(msg, handled);
       });
     if (!handled && !IsKeyMsg(msg)) {
-      // What the platform's translation makes of the keys that have characters.
-      if (msg.message == WM_KEYDOWN) {
-        Char ch = msg.wParam == VK_RETURN ? 13 : msg.wParam == VK_ESCAPE ? 27 : msg.wParam == VK_TAB ? 9
-                                                 : msg.wParam == VK_BACK ? 8 : 0;
-        const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
-        // Ctrl+Enter gives a line feed.
-        if (ch == 13 && ctrl) PostMessage(msg.hwnd, WM_CHAR, 10, msg.lParam);
-        else if (ch && !ctrl) PostMessage(msg.hwnd, WM_CHAR, ch, msg.lParam);
-      } else if (msg.message == WM_SYSKEYDOWN) {
-        // Alt with a letter, a digit or the space bar gives the character as WM_SYSCHAR.
-        Char ch = 0;
-        if (msg.wParam >= 'A' && msg.wParam <= 'Z')
-          ch = static_cast<Char>((GetKeyState(VK_SHIFT) & 0x8000) ? msg.wParam : msg.wParam + 32);
-        else if ((msg.wParam >= '0' && msg.wParam <= '9') || msg.wParam == VK_SPACE)
-          ch = static_cast<Char>(msg.wParam);
-        if (ch) PostMessage(msg.hwnd, WM_SYSCHAR, ch, msg.lParam);
-      }
+      TranslateMessage(&msg);
       DispatchMessage(&msg);
     }
   } catch (...) {

@@ -1408,6 +1408,7 @@ TBufferCoord TCustomSynEdit::GetMatchingBracketEx(const TBufferCoord& p) {
 // --- Input ---
 
 void TCustomSynEdit::KeyDown(Word& key, TShiftState shift) {
+  fIgnoreNextChar = false;  // a key before this one, let go elsewhere, keeps no claim on characters
   inherited::KeyDown(key, shift);
   const auto handlers = fKeyDownHandlers;
   for (const TKeyEvent& h : handlers) {

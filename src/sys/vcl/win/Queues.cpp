@@ -424,6 +424,32 @@ bool GetMessage(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax) {
   return msg->message != WM_QUIT;
 }
 
+bool TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  const bool sys = msg->message == WM_SYSKEYDOWN;
+  const UINT charMsg = sys ? WM_SYSCHAR : WM_CHAR;
+  const LPARAM data = KeyDataWithChar(msg->lParam, 0);
+  if (const Char first = KeyDataChar(msg->lParam, 0)) {
+    PostMessage(msg->hwnd, charMsg, first, data);
+    if (const Char second = KeyDataChar(msg->lParam, 1)) PostMessage(msg->hwnd, charMsg, second, data);
+    return true;
+  }
+  const WPARAM vk = msg->wParam;
+  Char ch = 0;
+  if (!sys) {
+    // Ctrl gives these keys no character, but Ctrl+Enter gives a line feed.
+    const bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+    ch = vk == VK_RETURN ? (ctrl ? 10 : 13) : ctrl ? 0 : vk == VK_ESCAPE ? 27 : vk == VK_TAB ? 9 : vk == VK_BACK ? 8 : 0;
+  } else if (vk >= 'A' && vk <= 'Z') {
+    ch = static_cast<Char>((GetKeyState(VK_SHIFT) & 0x8000) ? vk : vk + 32);
+  } else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_BACK || vk == VK_RETURN) {
+    ch = static_cast<Char>(vk);
+  }
+  if (!ch) return false;
+  PostMessage(msg->hwnd, charMsg, ch, data);
+  return true;
+}
+
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {

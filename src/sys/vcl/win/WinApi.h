@@ -218,7 +218,21 @@ bool GetMessage(MSG* msg, HWND wnd, UINT filterMin, UINT filterMax);
 // Waits until something is queued, a sent message arrives or a timer falls due.
 bool WaitMessage();
 LRESULT DispatchMessage(const MSG* msg);
-inline bool TranslateMessage(const MSG*) { return false; }
+// A key-down's character: WM_CHAR (WM_SYSCHAR for WM_SYSKEYDOWN) posted to the key-down's
+// window, whichever window has the focus by then. The character the backend read with the key
+// rides in the key data (KeyDataWithChar); without one, Enter, Escape, Tab and Backspace (and,
+// with Alt, letters, digits and the space bar) give theirs. True when a character was posted.
+bool TranslateMessage(const MSG* msg);
+// The key data (its low 32 bits, as the platform has them) with the key's character above:
+// one UTF-16 unit, or a surrogate pair. KeyDataChar(data, 0) is 0 when the key carries none.
+inline LPARAM KeyDataWithChar(LPARAM data, Char first, Char second = 0) {
+  return static_cast<LPARAM>((static_cast<UInt64>(data) & 0xFFFFFFFFu) | (static_cast<UInt64>(first) << 32) |
+                             (static_cast<UInt64>(second) << 48));
+}
+inline Char KeyDataChar(LPARAM data, int index) {
+  return static_cast<Char>(static_cast<UInt64>(data) >> (32 + 16 * index));
+}
+static_assert(sizeof(LPARAM) == 8, "the key data carries its character above the low 32 bits");
 bool InSendMessage();
 LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,142 @@
+// Keys a person presses in the real window reach the controls as they do on the platform: a
+// key's character goes with its key to the window that took it, whatever its handler did with
+// the focus; Alt with a key chooses by the form's accelerators and never types, and the key let
+// go with Alt held reaches its control; AltGr types; dead keys compose (the Czech layout set
+// on the test's own server). Under the installed window manager, where there is one.
+#include "X11Fixture.h"
+#include "sys/vcl/ctl/StdCtrls.h"
+
+namespace {
+
+class X11KeyInputTest : public X11BackendTest {
+ protected:
+  void SetUp() override {
+    X11BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    manager = std::make_unique<TWindowManager>(xvfb->Name());
+    if (manager->Running()) {
+      ASSERT_TRUE(PumpUntil([&] { return peer->ManagerRunning(); }));
+    }
+  }
+  void TearDown() override {
+    manager.reset();
+    X11BackendTest::TearDown();
+  }
+  // The form has the keyboard and the control the focus, clicked as a person does.
+  void ClickInto(TForm* f, TWinControl* c) {
+    f->HandleNeeded();
+    const unsigned long xf = XWin(f);
+    ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xf && GetActiveWindow() == f->Handle(); }));
+    const TPoint at = Centre(c);
+    peer->Click(at.X, at.Y);
+    ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == c->Handle(); }));
+  }
+  std::unique_ptr<TWindowManager> manager;
+};
+
+// An edit whose OnKeyDown for Q focuses the next one: Q's "q" stays in the first, and what is
+// typed after it (already waiting while the handler runs) goes to the second.
+TEST_F(X11KeyInputTest, AKeysCharacterStaysWithTheEditThatTookItAndLaterKeysGoToTheNewFocus) {
+  TForm* f = ShowMapped(u"Handing on");
+  auto* first = Add<TEdit>(f, u"First", 10, 10);
+  auto* second = Add<TEdit>(f, u"Second", 10, 44);
+  struct TMover {
+    TEdit* to;
+    void KeyDown(TObject*, Word& key, TShiftState) {
+      if (key == 'Q') to->SetFocus();
+    }
+  } mover{second};
+  first->OnKeyDown = TKeyEvent(&mover, &TMover::KeyDown);
+  ClickInto(f, first);
+  peer->Type("aqzy");
+  EXPECT_TRUE(PumpApplicationUntil([&] { return second->Text() == u"zy"; })) << StringToUTF8(second->Text());
+  EXPECT_EQ(first->Text(), u"aq");
+  FreeObj(f);
+}
+
+// Alt with a letter: a label's accelerator focuses its field, a button's presses it, a letter
+// no control has is nobody's; no field gets a character, and each key let go with Alt held
+// reaches the focused control's OnKeyUp.
+TEST_F(X11KeyInputTest, AltWithALetterChoosesByTheAcceleratorsAndTypesNothing) {
+  TForm* f = ShowMapped(u"Accelerators");
+  auto* run = Add<TEdit>(f, u"Run", 100, 10);
+  auto* name = Add<TEdit>(f, u"NameField", 100, 44);
+  name->SetText(u"second");
+  auto* label = Add<TLabel>(f, u"NameLabel", 10, 48);
+  label->SetCaption(u"&Name");
+  label->SetFocusControl(name);
+  auto* bold = Add<TButton>(f, u"Bold", 100, 78);
+  bold->SetCaption(u"&Bold");
+  struct TWatch {
+    int clicks = 0;
+    std::vector<std::pair<Word, TShiftState>> ups;
+    void Click(TObject*) { ++clicks; }
+    void KeyUp(TObject*, Word& key, TShiftState shift) { ups.emplace_back(key, shift); }
+  } watch;
+  bold->OnClick = TNotifyEvent(&watch, &TWatch::Click);
+  run->OnKeyUp = TKeyEvent(&watch, &TWatch::KeyUp);
+  ClickInto(f, run);
+  peer->Type("run");
+  peer->Chord({"Alt_L", "c"});  // no control's letter
+  peer->Chord({"Alt_L", "b"});
+  EXPECT_TRUE(PumpApplicationUntil([&] { return watch.clicks == 1; })) << watch.clicks;
+  EXPECT_EQ(GetFocus(), run->Handle());
+  peer->Chord({"Alt_L", "n"});
+  EXPECT_TRUE(PumpApplicationUntil([&] { return GetFocus() == name->Handle(); }));
+  peer->Key("End");
+  peer->Type("z");  // after every key before it
+  EXPECT_TRUE(PumpApplicationUntil([&] { return name->Text() == u"secondz"; })) << StringToUTF8(name->Text());
+  EXPECT_EQ(run->Text(), u"run");
+  EXPECT_EQ(watch.clicks, 1);
+  const bool cUpWithAlt = std::find(watch.ups.begin(), watch.ups.end(), std::pair<Word, TShiftState>('C', ssAlt)) !=
+                          watch.ups.end();
+  EXPECT_TRUE(cUpWithAlt) << "C let go with Alt held did not reach OnKeyUp";
+  FreeObj(f);
+}
+
+// The Czech layout: dead keys compose (small and capital), a dead key before the space bar gives
+// its own character and before a letter it does not combine with gives both, Backspace after
+// one takes back the dead key alone; the letters on
+// their own keys and AltGr's characters type as they are. AltGr is no Alt: the button whose
+// letter AltGr+b shares stays unpressed.
+TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndAltGrTypesItsCharacters) {
+  TForm* f = ShowMapped(u"Czech");
+  auto* edit = Add<TEdit>(f, u"Text", 10, 10);
+  auto* bold = Add<TButton>(f, u"Bold", 10, 44);
+  bold->SetCaption(u"&Bold");
+  int clicks = 0;
+  struct TCount {
+    int* n;
+    void Click(TObject*) { ++*n; }
+  } count{&clicks};
+  bold->OnClick = TNotifyEvent(&count, &TCount::Click);
+  ASSERT_TRUE(peer->SetLayout("cz")) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
+  ClickInto(f, edit);
+  struct TRow {
+    std::vector<const char*> Keys;
+    const char16_t* Typed;
+  };
+  const TRow rows[] = {
+      {{"dead_caron", "t"}, u"ť"},
+      {{"dead_acute", "o"}, u"ó"},
+      {{"dead_caron", "d"}, u"ď"},
+      {{"dead_caron", "n"}, u"ň"},
+      {{"dead_acute", "O"}, u"Ó"},
+      {{"dead_caron", "space"}, u"ˇ"},
+      {{"dead_acute", "x"}, u"'x"},
+      {{"dead_acute", "BackSpace"}, u""},  // takes back the dead key alone
+      {{"ecaron", "scaron", "uring"}, u"ěšů"},
+      {{"at", "braceleft", "braceright", "bracketleft", "bracketright"}, u"@{}[]"},
+  };
+  String expected;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(StringToUTF8(row.Typed));
+    for (const char* key : row.Keys) ASSERT_TRUE(peer->TypeSymbol(key)) << key << " is on no key";
+    expected += row.Typed;
+    EXPECT_TRUE(PumpApplicationUntil([&] { return edit->Text() == expected; })) << StringToUTF8(edit->Text());
+  }
+  EXPECT_EQ(clicks, 0);
+  FreeObj(f);
+}
+
+}  // namespace
