@@ -287,6 +287,7 @@ TEST_F(SynEditCharsTest, BlocksGoInAsTheirModeHasThem) {
     TBufferCoord target;    // the drop point, or the caret pasted at ({0, 0}: over the selection)
     const char16_t* clip;
     const char16_t* expected;
+    TBufferCoord grab{0, 0};  // where a drag presses, when not at the selection's start
   };
   const char16_t* t = u"abcdef/ghijkl/mnopqr/stuvwx";
   const Case cases[] = {
@@ -297,6 +298,11 @@ TEST_F(SynEditCharsTest, BlocksGoInAsTheirModeHasThem) {
       {"LineMoveToLineMiddle", smLine, 'm', t, {2, 1}, {3, 1}, {4, 3}, nullptr, u"ghijkl/abcdef/mnopqr/stuvwx"},
       {"LineMoveToLastLineEnd", smLine, 'm', t, {2, 2}, {4, 2}, {7, 4}, nullptr, u"abcdef/mnopqr/ghijkl/stuvwx"},
       {"LineMoveBeyondText", smLine, 'm', t, {3, 1}, {2, 2}, {1, 6}, nullptr, u"mnopqr/stuvwx/abcdef/ghijkl"},
+      // Lines are grabbed anywhere on them, a column block anywhere inside it.
+      {"LineGrabbedPastTheSelectionsEnd", smLine, 'm', t, {1, 2}, {2, 3}, {3, 1}, nullptr,
+       u"ghijkl/mnopqr/abcdef/stuvwx", {5, 3}},
+      {"ColumnGrabbedLeftOfItsStart", smColumn, 'm', t, {4, 1}, {2, 2}, {1, 4}, nullptr,
+       u"adef/gjkl/mnopqr/bcstuvwx/hi", {2, 1}},
       {"LineCopyToLastLine", smLine, 'c', t, {1, 1}, {3, 1}, {2, 4}, nullptr, u"abcdef/ghijkl/mnopqr/abcdef/stuvwx"},
       {"LineCopyBeyondText", smLine, 'c', t, {2, 4}, {5, 4}, {1, 6}, nullptr, u"abcdef/ghijkl/mnopqr/stuvwx/stuvwx"},
       {"LineMovePairs", smLine, 'm', u"a\U0001F600b/c\U0001F600/d", {2, 1}, {4, 1}, {1, 5}, nullptr,
@@ -339,7 +345,8 @@ TEST_F(SynEditCharsTest, BlocksGoInAsTheirModeHasThem) {
       case 'c':
         driver->AdvanceTime(1000);  // the press is not a double click
         if (c.how == 'c') InputRouter().KeyEvent(0, WM_KEYDOWN, VK_CONTROL, 0, String());
-        driver->Drag(ed, At(c.from.Char, c.from.Line), ed, At(c.target.Char, c.target.Line));
+        driver->Drag(ed, c.grab.Line ? At(c.grab.Char, c.grab.Line) : At(c.from.Char, c.from.Line), ed,
+                     At(c.target.Char, c.target.Line));
         if (c.how == 'c') InputRouter().KeyEvent(0, WM_KEYUP, VK_CONTROL, 0, String());
         driver->PumpUntilIdle();
         break;
@@ -381,6 +388,30 @@ TEST_F(SynEditCharsTest, BlocksGoInAsTheirModeHasThem) {
   driver->Drag(ed, At(2, 1), ed, At(7, 1));
   EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(String(u"ab c") + kGrinPair + u"d"));
   ExpectWhole("dragged pair");
+}
+
+// A case change acts on what the selection mode selects, each line's part in its place.
+TEST_F(SynEditCharsTest, CaseChangesTakeWhatTheModeSelects) {
+  const struct {
+    TSynSelectionMode mode;
+    TSynEditorCommand command;
+    const char16_t* expected;
+  } cases[] = {
+      {smNormal, ecUpperCaseBlock, u"aBC/DEf/ghi"},
+      {smColumn, ecUpperCaseBlock, u"aBc/dEf/ghi"},
+      {smLine, ecUpperCaseBlock, u"ABC/DEF/ghi"},
+      {smColumn, ecToggleCaseBlock, u"aBc/dEf/ghi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " command " << c.command);
+    ed->SetSelectionMode(c.mode);
+    ed->SetText(Lines(u"abc/def/ghi"));
+    ed->SetCaretAndSelection({3, 2}, {2, 1}, {3, 2});
+    ed->CommandProcessor(c.command, 0, nullptr);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(Lines(c.expected)));
+    ed->Undo();
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(Lines(u"abc/def/ghi")));
+  }
 }
 
 }  // namespace

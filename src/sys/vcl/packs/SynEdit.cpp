@@ -1564,7 +1564,9 @@ void TCustomSynEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x
     SetCaretAndSelection(e, b, e);
     return;
   }
-  if (!(shift & ssShift) && SelAvail() && BlockBegin() <= p && p < BlockEnd() && !fReadOnly) {
+  // Lines and a column block are grabbed anywhere on what shows selected.
+  const bool onSelection = fSelectionMode == smNormal ? BlockBegin() <= p && p < BlockEnd() : DropInSelection(p);
+  if (!(shift & ssShift) && SelAvail() && onSelection && !fReadOnly) {
     // A press inside the selection may start dragging it; a release without a drag puts the caret there.
     fDragPending = true;
     BeginDrag(false);
