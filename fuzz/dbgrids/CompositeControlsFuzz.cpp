@@ -740,9 +740,15 @@ class TCcRun {
           CheckDragShape(before, copy);
           break;
         }
-        case 6: {  // the selection copied (or the clipboard as it is), pasted at a caret or over a selection
+        case 6: {  // the selection copied, lines or the clipboard kept, pasted at a caret or over a selection
           what = "a paste";
-          if (in.ConsumeBool()) driver.PressKey('C', ssCtrl);
+          switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+            case 0: driver.PressKey('C', ssCtrl); break;
+            case 1:  // lines, the last with or without its break
+              Clipboard()->SetAsText(WholeText(3) + u"\r\n" + WholeText(3) + (in.ConsumeBool() ? u"\r\n" : u""));
+              break;
+            default: break;
+          }
           if (in.ConsumeBool()) editor->SetCaretXY(AnyPosition());
           const TShape before = ShapeNow();
           const String clip = Clipboard()->AsText();
