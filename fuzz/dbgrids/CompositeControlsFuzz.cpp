@@ -7,8 +7,10 @@
 // extremes, its own and every published one. A press on a header's sizing edge, a title or
 // anywhere is held while columns are freed or rebuilt and the capture is taken elsewhere, and
 // may never be released. The script editor also gets text without a lone half, then keys,
-// typed pairs, clicks, selections and drags (moves and copies) in any selection mode and in
-// overwrite mode, and undos and redos: none may leave a lone half or a caret between halves.
+// typed pairs, clicks, selections, drags (moves and copies) and pastes in any selection mode
+// and in overwrite mode, and undos and redos: none may leave a lone half or a caret between
+// halves, and a drag or paste in line or column mode joins or splits no line the mode does
+// not select (lines go in whole, a column block into the lines at its column).
 // Tab and Shift+Tab leave each grid from its ends, mid-append and with its editor open: the
 // form's own window never keeps the focus while one of its controls could take it.
 // Raised errors are the platform's answer and end only their step; the sanitizers watch the
@@ -60,6 +62,7 @@
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/packs/PacksUnits.h"
+#include "sys/vcl/packs/SynEditTextBuffer.h"
 #include "sys/vcl/packs/SynHighlighterPas.h"
 #include "sys/system/PropInfo.h"
 #include "sys/system/Saturate.h"
@@ -562,6 +565,107 @@ class TCcRun {
           SplitsPair(editor->Lines()->LineRef(p.Line - 1), p.Char - 1))
         LoneHalf(after, u"(a caret or selection end between halves) " + text);
   }
+  // --- The code editor keeps the text's shape ---
+  // The lines before a drag or paste, the selection mode and its lines (none: 0).
+  struct TShape {
+    TSynSelectionMode mode = smNormal;
+    std::vector<String> lines;
+    Integer first = 0, last = 0;
+    String selected;
+    Integer caretLine = 1;
+  };
+  TShape ShapeNow() {
+    TShape s;
+    s.mode = editor->SelectionMode();
+    for (Integer i = 0; i < editor->Lines()->Count(); ++i) s.lines.push_back(editor->Lines()->LineRef(i));
+    if (editor->SelAvail()) {
+      s.first = editor->BlockBegin().Line;
+      s.last = editor->BlockEnd().Line;
+      s.selected = editor->SelText();
+    }
+    s.caretLine = editor->CaretY();
+    return s;
+  }
+  std::vector<String> LinesNow() {
+    std::vector<String> lines;
+    for (Integer i = 0; i < editor->Lines()->Count(); ++i) lines.push_back(editor->Lines()->LineRef(i));
+    return lines;
+  }
+  [[noreturn]] void Misshapen(const char* after) {
+    std::fprintf(stderr, "code editor: a line joined or split by %s: \"%s\"\n", after,
+                 StringToUTF8(editor->Text()).c_str());
+    std::abort();
+  }
+  // Whole lines as they go in: a final line break ends the last one.
+  static std::vector<String> WholeLines(const String& text) {
+    std::vector<String> lines = SynSplitLines(text);
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+  // now == rest with block inserted before rest[at] (at < 0: before any of them).
+  static bool Inserted(const std::vector<String>& now, const std::vector<String>& rest,
+                       const std::vector<String>& block, Integer at) {
+    if (now.size() != rest.size() + block.size()) return false;
+    for (size_t k = 0; k <= rest.size(); ++k) {
+      if (at >= 0 && k != static_cast<size_t>(at)) continue;
+      if (std::equal(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(k), now.begin()) &&
+          std::equal(block.begin(), block.end(), now.begin() + static_cast<std::ptrdiff_t>(k)) &&
+          std::equal(rest.begin() + static_cast<std::ptrdiff_t>(k), rest.end(),
+                     now.begin() + static_cast<std::ptrdiff_t>(k + block.size())))
+        return true;
+    }
+    return false;
+  }
+  // A column block's pieces went into the lines from line k on (1-based) at one column: the
+  // lines added past the end are blanks and the piece, the lines neither selected (when
+  // taken out) nor written to are as they were.
+  static bool ColumnInserted(const std::vector<String>& now, const TShape& before,
+                             const std::vector<String>& pieces, Integer k, bool removed) {
+    const Integer n = static_cast<Integer>(before.lines.size()), m = static_cast<Integer>(pieces.size());
+    if (static_cast<Integer>(now.size()) != std::max(n, k - 1 + m)) return false;
+    for (Integer i = 1; i <= static_cast<Integer>(now.size()); ++i) {
+      const String& line = now[static_cast<size_t>(i - 1)];
+      if (i >= k && i < k + m) {
+        const String& piece = pieces[static_cast<size_t>(i - k)];
+        if (line.find(piece) == String::npos) return false;
+        if (i > n && line.find_first_not_of(u' ') < line.size() - piece.size()) return false;
+      } else if (!(removed && i >= before.first && i <= before.last)) {
+        if (line != before.lines[static_cast<size_t>(i - 1)]) return false;
+      }
+    }
+    return true;
+  }
+  void CheckDragShape(const TShape& before, bool copy) {
+    const std::vector<String> now = LinesNow();
+    if (before.first == 0 || now == before.lines) return;  // nothing dragged, or dropped on itself
+    const auto from = before.lines.begin() + before.first - 1, to = before.lines.begin() + before.last;
+    if (before.mode == smLine) {
+      const std::vector<String> block(from, to);
+      std::vector<String> rest = before.lines;
+      if (!copy) rest.erase(rest.begin() + before.first - 1, rest.begin() + before.last);
+      if (!Inserted(now, rest, block, -1)) Misshapen("a line drag");
+    } else if (before.mode == smColumn) {
+      const std::vector<String> pieces = SynSplitLines(before.selected);
+      bool ok = false;
+      for (Integer k = 1; k <= std::max<Integer>(1, static_cast<Integer>(before.lines.size())) && !ok; ++k)
+        ok = ColumnInserted(now, before, pieces, k, !copy);
+      if (!ok) Misshapen("a column drag");
+    }
+  }
+  void CheckPasteShape(const TShape& before, const String& clip) {
+    const std::vector<String> now = LinesNow();
+    if (clip.empty() || now == before.lines) return;  // nothing to paste, or read-only
+    if (before.mode == smLine) {
+      std::vector<String> rest = before.lines;
+      if (before.first) rest.erase(rest.begin() + before.first - 1, rest.begin() + before.last);
+      if (!Inserted(now, rest, WholeLines(clip), (before.first ? before.first : before.caretLine) - 1))
+        Misshapen("a line paste");
+    } else if (before.mode == smColumn) {
+      if (!ColumnInserted(now, before, SynSplitLines(clip), before.first ? before.first : before.caretLine,
+                          before.first != 0))
+        Misshapen("a column paste");
+    }
+  }
   // A client point on a character of the editor's text (or anywhere in it).
   TPoint EditorPoint(const TBufferCoord& p) {
     if (in.ConsumeBool()) return PointIn(editor);
@@ -586,7 +690,7 @@ class TCcRun {
     for (int k = in.ConsumeIntegralInRange<int>(1, 12); k > 0 && in.remaining_bytes() > 0; --k) {
       if (!Reachable(editor)) return;
       const char* what = "a key";
-      switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+      switch (in.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
         case 1: {
           const TFuzzKey key = PickFuzzKey(in, kEditKeys);
@@ -628,10 +732,28 @@ class TCcRun {
           if (!editor->SelAvail()) editor->SetCaretAndSelection(AnyPosition(), AnyPosition(), AnyPosition());
           const TPoint from = EditorPoint(editor->BlockBegin()), to = EditorPoint(AnyPosition());
           const bool copy = in.ConsumeBool();
+          const TShape before = ShapeNow();
           if (copy) InputRouter().KeyEvent(0, WM_KEYDOWN, VK_CONTROL, 0, String());
           driver.Drag(editor, from, editor, to);
           if (copy) InputRouter().KeyEvent(0, WM_KEYUP, VK_CONTROL, 0, String());
           driver.PumpUntilIdle();
+          CheckDragShape(before, copy);
+          break;
+        }
+        case 6: {  // the selection copied, lines or the clipboard kept, pasted at a caret or over a selection
+          what = "a paste";
+          switch (in.ConsumeIntegralInRange<int>(0, 2)) {
+            case 0: driver.PressKey('C', ssCtrl); break;
+            case 1:  // lines, the last with or without its break
+              Clipboard()->SetAsText(WholeText(3) + u"\r\n" + WholeText(3) + (in.ConsumeBool() ? u"\r\n" : u""));
+              break;
+            default: break;
+          }
+          if (in.ConsumeBool()) editor->SetCaretXY(AnyPosition());
+          const TShape before = ShapeNow();
+          const String clip = Clipboard()->AsText();
+          driver.PressKey('V', ssCtrl);
+          CheckPasteShape(before, clip);
           break;
         }
         default:

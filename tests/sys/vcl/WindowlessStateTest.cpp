@@ -521,6 +521,70 @@ TEST_F(WindowlessStateTest, ASelectionClearedWithoutAWindowIsToldAndUndone) {
   EXPECT_EQ(U8(e->Text()), "abcdef");
 }
 
+// An edit or memo without its window undoes the step it keeps, and undoes that undo, as the
+// same steps with the window do: the same text, selection, Modified and whether it can undo.
+TEST_F(WindowlessStateTest, UndoWithoutAWindowIsTheWindowsUndo) {
+  struct UndoCase {
+    const char* name;
+    std::function<TCustomEdit*(TWinControl* parent)> make;
+    std::function<void(TCustomEdit*)> edit;  // before the window goes (the window kept: all of it with it)
+    std::function<void(TCustomEdit*)> windowless;
+  };
+  auto clear = [](TCustomEdit* e) { e->ClearSelection(); };
+  auto none = [](TCustomEdit*) {};
+  const UndoCase cases[] = {
+      {"all of the text cleared with the window",
+       [](TWinControl* p) { return Selected<TEdit>(p, u"a", 0, 1); }, clear, none},
+      {"edit selection cleared without the window",
+       [](TWinControl* p) { return Selected<TEdit>(p, u"abcdef", 1, 3); }, none, clear},
+      {"memo selection over a line break cleared without the window",
+       [](TWinControl* p) { return Selected<TMemo>(p, u"ab\r\ncd", 1, 4); }, none, clear},
+      {"typed with the window",
+       [](TWinControl* p) { return Selected<TEdit>(p, u"abc", 1, 1); },
+       [](TCustomEdit* e) {
+         for (Char c : String(u"xy")) SendMessage(e->Handle(), WM_CHAR, c, 0);
+       },
+       none},
+      {"text set without the window: nothing to undo",
+       [](TWinControl* p) { return Selected<TEdit>(p, u"abc", 0, 1); }, clear,
+       [](TCustomEdit* e) { e->SetText(u"new"); }},
+      {"undo emptied without the window",
+       [](TWinControl* p) { return Selected<TEdit>(p, u"abc", 0, 1); }, clear,
+       [](TCustomEdit* e) { e->ClearUndo(); }},
+      {"read-only: refused",
+       [](TWinControl* p) { return Selected<TEdit>(p, u"abc", 0, 1); }, clear,
+       [](TCustomEdit* e) { e->SetReadOnly(true); }},
+  };
+  auto state = [](TCustomEdit* e) {
+    // The text, Modified and the undo step first: the selection is read with a window.
+    String out = EditRead(e) + (e->CanUndo() ? u" can undo" : u" cannot undo");
+    return out + u" sel " + IntToStr(e->SelStart()) + u"+" + IntToStr(e->SelLength());
+  };
+  for (const UndoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCustomEdit* with = c.make(panel);
+    c.edit(with);
+    c.windowless(with);
+    with->Undo();
+    const String undone = state(with);
+    with->Undo();
+    const String redone = state(with);
+
+    TCustomEdit* without = c.make(panel);
+    c.edit(without);
+    without->DestroyHandle();
+    c.windowless(without);
+    without->Undo();
+    ASSERT_FALSE(without->HandleAllocated());
+    EXPECT_EQ(U8(state(without)), U8(undone));
+    without->DestroyHandle();
+    without->Undo();
+    EXPECT_EQ(U8(state(without)), U8(redone));
+    FreeObj(with);
+    FreeObj(without);
+  }
+}
+
 // A masked edit put out of the mask's shape by a message takes it back when code sets the same
 // text; a text the control holds already changes nothing.
 TEST_F(WindowlessStateTest, SettingTheSameTextBringsAMaskedEditBackToItsShape) {

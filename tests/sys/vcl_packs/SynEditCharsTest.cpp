@@ -1,7 +1,7 @@
 // The editor never splits a character: over text with pairs, combining marks and tabs, every
 // key, click and typed character leaves the caret and the selection on character boundaries
 // and no lone half in the text; a drag moves (or copies) exactly the text the selection mode
-// selects, in one undo step.
+// selects, in one undo step, and puts it in as that mode has it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -266,63 +266,120 @@ TEST_F(SynEditCharsTest, UndoTakesATypedPairWhole) {
   EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(u"a\xDE00\xD83D" u"bcd"));  // pasted as given
 }
 
-// Dragging the selection in each mode moves (or with Ctrl copies) the text that mode
-// selects: removed once, inserted once, and one undo and redo take it back and again.
-TEST_F(SynEditCharsTest, DragMovesWhatTheModeSelects) {
-  const String text = u"abcd\r\nefgh\r\nijkl";
+// Lines split at each '/'.
+String Lines(const char16_t* text) {
+  String s;
+  for (const char16_t* c = text; *c; ++c) s += *c == u'/' ? String(u"\r\n") : String(1, *c);
+  return s;
+}
+
+// A selection goes in as its mode has it, dragged (moved, or with Ctrl copied), pasted or
+// typed over: whole lines before the line of the drop point or caret (below the text, after
+// it), a column block as a column at the drop point, a short line padded with blanks; no other
+// line is joined or split, no character is split, and one undo and redo take the step whole.
+TEST_F(SynEditCharsTest, BlocksGoInAsTheirModeHasThem) {
   struct Case {
     const char* name;
     TSynSelectionMode mode;
-    bool copy;
-    TBufferCoord from, to, drop;
+    char how;  // 'm' a drag moves, 'c' a drag copies, 'p' clip pasted at the target, 't' X typed over
+    const char16_t* text;
+    TBufferCoord from, to;  // the selection
+    TBufferCoord target;    // the drop point, or the caret pasted at ({0, 0}: over the selection)
+    const char16_t* clip;
     const char16_t* expected;
+    TBufferCoord grab{0, 0};  // where a drag presses, when not at the selection's start
   };
+  const char16_t* t = u"abcdef/ghijkl/mnopqr/stuvwx";
   const Case cases[] = {
-      {"NormalMoveDown", smNormal, false, {2, 1}, {3, 2}, {5, 3}, u"agh\r\nijklbcd\r\nef"},
-      {"ColumnMoveDown", smColumn, false, {2, 1}, {3, 2}, {5, 3}, u"acd\r\negh\r\nijklb\r\nf"},
-      {"LineMoveDown", smLine, false, {2, 1}, {3, 2}, {5, 3}, u"ijklabcd\r\nefgh\r\n"},
-      {"NormalCopyDown", smNormal, true, {2, 1}, {3, 2}, {5, 3}, u"abcd\r\nefgh\r\nijklbcd\r\nef"},
-      {"ColumnCopyDown", smColumn, true, {2, 1}, {3, 2}, {5, 3}, u"abcd\r\nefgh\r\nijklb\r\nf"},
-      {"LineCopyDown", smLine, true, {2, 1}, {3, 2}, {5, 3}, u"abcd\r\nefgh\r\nijklabcd\r\nefgh\r\n"},
-      {"NormalMoveUp", smNormal, false, {2, 2}, {3, 3}, {2, 1}, u"afgh\r\nijbcd\r\nekl"},
-      {"ColumnMoveUp", smColumn, false, {2, 2}, {3, 3}, {2, 1}, u"af\r\njbcd\r\negh\r\nikl"},
-      {"LineMoveUp", smLine, false, {2, 2}, {3, 3}, {2, 1}, u"aefgh\r\nijklbcd\r\n"},
-      // Beside the block on one of its own lines: the drop point follows the removal.
-      {"ColumnMoveBeside", smColumn, false, {2, 1}, {3, 2}, {4, 2}, u"acd\r\negb\r\nfh\r\nijkl"},
-      {"ColumnMoveLeftOfIt", smColumn, false, {3, 1}, {4, 2}, {1, 2}, u"abd\r\nc\r\ngefh\r\nijkl"},
+      {"NormalMoveDown", smNormal, 'm', u"abcd/efgh/ijkl", {2, 1}, {3, 2}, {5, 3}, nullptr, u"agh/ijklbcd/ef"},
+      {"NormalCopyDown", smNormal, 'c', u"abcd/efgh/ijkl", {2, 1}, {3, 2}, {5, 3}, nullptr, u"abcd/efgh/ijklbcd/ef"},
+      {"NormalMoveUp", smNormal, 'm', u"abcd/efgh/ijkl", {2, 2}, {3, 3}, {2, 1}, nullptr, u"afgh/ijbcd/ekl"},
+      {"LineMoveLastLinesToLineStart", smLine, 'm', t, {1, 3}, {2, 4}, {1, 1}, nullptr, u"mnopqr/stuvwx/abcdef/ghijkl"},
+      {"LineMoveToLineMiddle", smLine, 'm', t, {2, 1}, {3, 1}, {4, 3}, nullptr, u"ghijkl/abcdef/mnopqr/stuvwx"},
+      {"LineMoveToLastLineEnd", smLine, 'm', t, {2, 2}, {4, 2}, {7, 4}, nullptr, u"abcdef/mnopqr/ghijkl/stuvwx"},
+      {"LineMoveBeyondText", smLine, 'm', t, {3, 1}, {2, 2}, {1, 6}, nullptr, u"mnopqr/stuvwx/abcdef/ghijkl"},
+      // Lines are grabbed anywhere on them, a column block anywhere inside it.
+      {"LineGrabbedPastTheSelectionsEnd", smLine, 'm', t, {1, 2}, {2, 3}, {3, 1}, nullptr,
+       u"ghijkl/mnopqr/abcdef/stuvwx", {5, 3}},
+      {"ColumnGrabbedLeftOfItsStart", smColumn, 'm', t, {4, 1}, {2, 2}, {1, 4}, nullptr,
+       u"adef/gjkl/mnopqr/bcstuvwx/hi", {2, 1}},
+      {"LineCopyToLastLine", smLine, 'c', t, {1, 1}, {3, 1}, {2, 4}, nullptr, u"abcdef/ghijkl/mnopqr/abcdef/stuvwx"},
+      {"LineCopyBeyondText", smLine, 'c', t, {2, 4}, {5, 4}, {1, 6}, nullptr, u"abcdef/ghijkl/mnopqr/stuvwx/stuvwx"},
+      {"LineMovePairs", smLine, 'm', u"a\U0001F600b/c\U0001F600/d", {2, 1}, {4, 1}, {1, 5}, nullptr,
+       u"c\U0001F600/d/a\U0001F600b"},
+      {"LinePasteAtLineStart", smLine, 'p', t, {}, {}, {1, 2}, u"new/", u"abcdef/new/ghijkl/mnopqr/stuvwx"},
+      {"LinePasteMidLineWithoutBreak", smLine, 'p', t, {}, {}, {3, 3}, u"n1/n2", u"abcdef/ghijkl/n1/n2/mnopqr/stuvwx"},
+      {"LinePasteAtLastLineEnd", smLine, 'p', t, {}, {}, {7, 4}, u"new/", u"abcdef/ghijkl/mnopqr/new/stuvwx"},
+      {"LinePasteOverLines", smLine, 'p', t, {2, 3}, {1, 4}, {0, 0}, u"n1/n2/", u"abcdef/ghijkl/n1/n2"},
+      {"LineTypeOver", smLine, 't', t, {3, 2}, {2, 3}, {}, nullptr, u"abcdef/X/stuvwx"},
+      {"LineTypeOverLastLines", smLine, 't', t, {1, 3}, {1, 4}, {}, nullptr, u"abcdef/ghijkl/X"},
+      {"ColumnMoveToLineMiddle", smColumn, 'm', t, {2, 1}, {4, 2}, {5, 3}, nullptr, u"adef/gjkl/mnopbcqr/stuvhiwx"},
+      {"ColumnMoveToLineStart", smColumn, 'm', t, {2, 1}, {4, 2}, {1, 3}, nullptr, u"adef/gjkl/bcmnopqr/histuvwx"},
+      {"ColumnMoveToLineEnd", smColumn, 'm', t, {2, 1}, {4, 2}, {7, 3}, nullptr, u"adef/gjkl/mnopqrbc/stuvwxhi"},
+      {"ColumnMoveToLastLine", smColumn, 'm', t, {2, 1}, {4, 2}, {3, 4}, nullptr, u"adef/gjkl/mnopqr/stbcuvwx/  hi"},
+      {"ColumnMoveBesideItself", smColumn, 'm', u"abcd/efgh/ijkl", {2, 1}, {3, 2}, {4, 2}, nullptr, u"acd/egbh/ijfkl"},
+      {"ColumnMoveLeftOfItself", smColumn, 'm', u"abcd/efgh/ijkl", {3, 1}, {4, 2}, {1, 2}, nullptr, u"abd/cefh/gijkl"},
+      {"ColumnCopyBeyondText", smColumn, 'c', t, {2, 1}, {4, 2}, {3, 6}, nullptr,
+       u"abcdef/ghijkl/mnopqr/stbcuvwx/  hi"},
+      {"ColumnCopyOverShortLine", smColumn, 'c', u"abcdef/ghijkl/mn/st", {2, 1}, {4, 2}, {6, 2}, nullptr,
+       u"abcdef/ghijkbcl/mn   hi/st"},
+      {"ColumnMovePairs", smColumn, 'm', u"a\U0001F600bc/d\U0001F600ef/ghij", {2, 1}, {4, 2}, {2, 3}, nullptr,
+       u"abc/def/g\U0001F600hij/ \U0001F600"},
+      {"ColumnPastePastLineEnd", smColumn, 'p', t, {}, {}, {9, 3}, u"12/34", u"abcdef/ghijkl/mnopqr  12/stuvwx  34"},
+      {"ColumnPastePastLastLine", smColumn, 'p', t, {}, {}, {2, 4}, u"1/2/3", u"abcdef/ghijkl/mnopqr/s1tuvwx/ 2/ 3"},
+      {"ColumnPasteInsideAPairsColumns", smColumn, 'p', u"abcd/x\U0001F600yz", {}, {}, {3, 1}, u"12/34",
+       u"ab12cd/x34\U0001F600yz"},
+      {"ColumnPasteOverBlock", smColumn, 'p', t, {2, 2}, {4, 3}, {0, 0}, u"1/2/3", u"abcdef/g1jkl/m2pqr/s3tuvwx"},
+      {"ColumnTypeOverShortFirstLine", smColumn, 't', u"ab/ghijkl/mnopqr", {4, 1}, {6, 3}, {}, nullptr,
+       u"ab X/ghil/mnor"},
   };
+  ed->SetOptions(ed->Options() | eoScrollPastEol);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ed->SetSelectionMode(c.mode);
-    ed->SetText(text);
+    ed->SetText(Lines(c.text));
+    const String text = ed->Text();
     ed->SetCaretAndSelection(c.to, c.from, c.to);
-    const String selected = ed->SelText();
-    driver->AdvanceTime(1000);  // the press is not a double click
-    if (c.copy) InputRouter().KeyEvent(0, WM_KEYDOWN, VK_CONTROL, 0, String());
-    driver->Drag(ed, At(c.from.Char, c.from.Line), ed, At(c.drop.Char, c.drop.Line));
-    if (c.copy) InputRouter().KeyEvent(0, WM_KEYUP, VK_CONTROL, 0, String());
-    driver->PumpUntilIdle();
-    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.expected));
-    // Moved or copied, the text comes in once: as a cut and a paste would.
+    switch (c.how) {
+      case 'm':
+      case 'c':
+        driver->AdvanceTime(1000);  // the press is not a double click
+        if (c.how == 'c') InputRouter().KeyEvent(0, WM_KEYDOWN, VK_CONTROL, 0, String());
+        driver->Drag(ed, c.grab.Line ? At(c.grab.Char, c.grab.Line) : At(c.from.Char, c.from.Line), ed,
+                     At(c.target.Char, c.target.Line));
+        if (c.how == 'c') InputRouter().KeyEvent(0, WM_KEYUP, VK_CONTROL, 0, String());
+        driver->PumpUntilIdle();
+        break;
+      case 'p':
+        Clipboard()->SetAsText(Lines(c.clip));
+        if (c.target.Line > 0) ed->SetCaretXY(c.target);
+        driver->PressKey('V', ssCtrl);
+        break;
+      default: driver->TypeText(u"X"); break;
+    }
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(Lines(c.expected)));
+    ExpectWhole("done");
     driver->PressKey('Z', ssCtrl);
     EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(text));
     EXPECT_FALSE(ed->CanUndo());
     driver->PressKey('Z', ssCtrl | ssShift);
-    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(c.expected));
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(Lines(c.expected)));
     EXPECT_FALSE(ed->CanRedo());
-    if (!c.copy) {
-      ed->SetText(text);
-      ed->SetCaretAndSelection(c.to, c.from, c.to);
-      ASSERT_EQ(ed->SelText(), selected);
-    }
+    ExpectWhole("redone");
   }
+  // Copied, a line selection is its lines, each with its line break.
+  ed->SetSelectionMode(smLine);
+  ed->SetText(Lines(t));
+  ed->SetCaretAndSelection({2, 4}, {3, 3}, {2, 4});
+  EXPECT_EQ(UnitsOf(ed->SelText()), UnitsOf(Lines(u"mnopqr/stuvwx/")));
+  ed->SetOptions(ed->Options() & ~eoScrollPastEol);
   // A drop inside what would move only puts the caret there.
   ed->SetSelectionMode(smColumn);
-  ed->SetText(text);
+  ed->SetText(Lines(t));
   ed->SetCaretAndSelection({3, 2}, {2, 1}, {3, 2});
   driver->AdvanceTime(1000);
   driver->Drag(ed, At(2, 1), ed, At(3, 2));
-  EXPECT_EQ(ed->Text(), text);
+  EXPECT_EQ(ed->Text(), Lines(t));
   // A pair dragged moves whole.
   ed->SetSelectionMode(smNormal);
   ed->SetText(String(u"a") + kGrinPair + u"b cd");
@@ -331,6 +388,30 @@ TEST_F(SynEditCharsTest, DragMovesWhatTheModeSelects) {
   driver->Drag(ed, At(2, 1), ed, At(7, 1));
   EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(String(u"ab c") + kGrinPair + u"d"));
   ExpectWhole("dragged pair");
+}
+
+// A case change acts on what the selection mode selects, each line's part in its place.
+TEST_F(SynEditCharsTest, CaseChangesTakeWhatTheModeSelects) {
+  const struct {
+    TSynSelectionMode mode;
+    TSynEditorCommand command;
+    const char16_t* expected;
+  } cases[] = {
+      {smNormal, ecUpperCaseBlock, u"aBC/DEf/ghi"},
+      {smColumn, ecUpperCaseBlock, u"aBc/dEf/ghi"},
+      {smLine, ecUpperCaseBlock, u"ABC/DEF/ghi"},
+      {smColumn, ecToggleCaseBlock, u"aBc/dEf/ghi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " command " << c.command);
+    ed->SetSelectionMode(c.mode);
+    ed->SetText(Lines(u"abc/def/ghi"));
+    ed->SetCaretAndSelection({3, 2}, {2, 1}, {3, 2});
+    ed->CommandProcessor(c.command, 0, nullptr);
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(Lines(c.expected)));
+    ed->Undo();
+    EXPECT_EQ(UnitsOf(ed->Text()), UnitsOf(Lines(u"abc/def/ghi")));
+  }
 }
 
 }  // namespace

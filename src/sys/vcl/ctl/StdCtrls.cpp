@@ -1147,6 +1147,40 @@ void TCustomEdit::WMClear(TMessage& msg) {
   Change();
 }
 
+// Without a window the undo step the last one kept is taken back (or forth again) as that
+// window would, and asked for and emptied there: while the text is the one it held.
+void TCustomEdit::WMUndo(TMessage& msg) {
+  if (HandleAllocated()) return VCL_INHERITED(msg);
+  TNativeState& n = WindowlessState();
+  const bool kept = fHasSavedState && n.Text == fText && n.CanUndo;
+  msg.Result = 0;
+  if (msg.Msg == EM_CANUNDO) {
+    msg.Result = kept;
+    return;
+  }
+  if (msg.Msg == EM_EMPTYUNDOBUFFER) {
+    n.CanUndo = false;
+    n.UndoText.clear();
+    return;
+  }
+  if (!kept || fReadOnly) return;
+  std::swap(n.Text, n.UndoText);
+  const Integer start = n.UndoSelStart, length = n.UndoSelLength;
+  n.UndoSelStart = n.SelStart;
+  n.UndoSelLength = n.SelLength;
+  const Integer size = static_cast<Integer>(n.Text.size());
+  n.SelStart = std::clamp(start, 0, size);
+  n.SelLength = std::clamp(length, 0, size - n.SelStart);
+  n.CaretAtStart = false;
+  n.GoalColumn = -1;
+  n.UndoTyping = false;
+  n.Modified = fModified = true;
+  fText = n.Text;
+  fTextStamp = NewTextStamp();
+  msg.Result = 1;
+  Change();
+}
+
 void TCustomEdit::WMSetFocus(TMessage& msg) {
   VCL_INHERITED(msg);
   RestartBlink();
@@ -1191,6 +1225,10 @@ void TCustomEdit::RegisterMessages() {
                                           PM_MESSAGE(EM_CHARFROMPOS, TCustomEdit::EMCharFromPos),
                                           PM_MESSAGE(EM_SCROLLCARET, TCustomEdit::EMScrollCaret),
                                           PM_MESSAGE(WM_CLEAR, TCustomEdit::WMClear),
+                                          PM_MESSAGE(WM_UNDO, TCustomEdit::WMUndo),
+                                          PM_MESSAGE(EM_UNDO, TCustomEdit::WMUndo),
+                                          PM_MESSAGE(EM_CANUNDO, TCustomEdit::WMUndo),
+                                          PM_MESSAGE(EM_EMPTYUNDOBUFFER, TCustomEdit::WMUndo),
                                           PM_MESSAGE(WM_SETFOCUS, TCustomEdit::WMSetFocus),
                                           PM_MESSAGE(WM_KILLFOCUS, TCustomEdit::WMKillFocus),
                                           PM_MESSAGE(WM_TIMER, TCustomEdit::WMTimer)});

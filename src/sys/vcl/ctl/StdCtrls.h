@@ -409,6 +409,8 @@ class TCustomEdit : public TWinControl {
   void CMTextChanged(TMessage& msg);
   // Without a window: clears the selection in the kept state.
   void WMClear(TMessage& msg);
+  // Without a window: undoes, tells and empties the kept undo step.
+  void WMUndo(TMessage& msg);
   // The character nearest a client point, measured as PaintWindow lays the text out.
   void EMCharFromPos(TMessage& msg);
   // Keeps the caret in view (the native class asks after every change and move) and shows

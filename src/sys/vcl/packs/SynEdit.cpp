@@ -1,6 +1,7 @@
 #include "sys/vcl/packs/SynEdit.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "sys/system/LocaleText.h"
@@ -30,6 +31,19 @@ TBufferCoord EndOfText(const TBufferCoord& start, const String& text) {
 }
 
 bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
+
+// Text going in as whole lines: a final line break ends its last line and starts no new one.
+std::vector<String> WholeLines(const String& text) {
+  std::vector<String> lines = SynSplitLines(text);
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+String JoinLines(const std::vector<String>& lines) {
+  String text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? u"\r\n" : u"") + lines[i];
+  return text;
+}
 }  // namespace
 
 // --- Gutter ---
@@ -376,17 +390,96 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord a, TBufferCoord b, const 
 
 void TCustomSynEdit::InsertText(const String& text) {
   TUndoScope undo(this);
-  // Where the selection was taken out: a column's left edge, a line's start.
+  if (SelAvail() && fSelectionMode == smLine) {
+    // What is typed takes the place of the selected lines.
+    const Integer first = BlockBegin().Line, last = BlockEnd().Line;
+    SetCaretXY(ReplaceRange({1, first}, {LineLength(last) + 1, last}, text));
+    return;
+  }
+  // Where the selection was taken out: a column's left edge, past a short line's end.
   if (SelAvail()) DeleteSelection();
   const TBufferCoord at = fCaret;
   TBufferCoord end = ReplaceRange(at, at, text);
   SetCaretXY(end);
 }
 
+// Pasted text goes in as the selection mode has it: a column block as a column at the caret,
+// lines as whole lines before the caret's line (or in place of the selected ones).
+void TCustomSynEdit::InsertModeText(const String& text) {
+  if (fSelectionMode == smNormal || text.empty()) {
+    InsertText(text);
+    return;
+  }
+  TUndoScope undo(this);
+  if (fSelectionMode == smColumn) {
+    if (SelAvail()) DeleteSelection();
+    SetCaretXY(InsertColumn(fCaret, text).second);
+    return;
+  }
+  Integer last;
+  if (SelAvail()) {
+    const Integer first = BlockBegin().Line;
+    last = BlockEnd().Line;
+    const std::vector<String> lines = WholeLines(text);
+    ReplaceRange({1, first}, {LineLength(last) + 1, last}, JoinLines(lines));
+    last = first + static_cast<Integer>(lines.size()) - 1;
+  } else {
+    last = InsertLines(fCaret.Line, text).second;
+  }
+  SetCaretXY(last < fLines->Count() ? TBufferCoord{1, last + 1} : TBufferCoord{LineLength(last) + 1, last});
+}
+
+// Whole lines before a line (past the last: after it); the first and last line they take.
+std::pair<Integer, Integer> TCustomSynEdit::InsertLines(Integer line, const String& text) {
+  const std::vector<String> lines = WholeLines(text);
+  const Integer count = fLines->Count(), n = static_cast<Integer>(lines.size());
+  if (count == 0) {
+    ReplaceRange({1, 1}, {1, 1}, JoinLines(lines));
+    return {1, n};
+  }
+  if (line <= count) {
+    ReplaceRange({1, line}, {1, line}, JoinLines(lines) + u"\r\n");
+    return {line, line + n - 1};
+  }
+  const TBufferCoord end{LineLength(count) + 1, count};
+  ReplaceRange(end, end, u"\r\n" + JoinLines(lines));
+  return {count + 1, count + n};
+}
+
+// Each line of a block into the next line at one column, a short line padded with blanks,
+// lines added past the last; the block's top left and bottom right corners after.
+std::pair<TBufferCoord, TBufferCoord> TCustomSynEdit::InsertColumn(const TBufferCoord& at, const String& text) {
+  const std::vector<String> pieces = SynSplitLines(text);
+  const String empty;
+  const Integer column = ExpandedColumn(at.Line <= fLines->Count() ? fLines->LineRef(at.Line - 1) : empty, at.Char - 1);
+  Integer right = column, line = at.Line, first = 0;
+  auto lineText = [&](Integer l) -> const String& { return l <= fLines->Count() ? fLines->LineRef(l - 1) : empty; };
+  for (const String& piece : pieces) {
+    // An empty editor reads as one empty line.
+    const Integer last = std::max(1, fLines->Count());
+    if (line > last) {
+      const TBufferCoord end{LineLength(last) + 1, last};
+      ReplaceRange(end, end, u"\r\n");
+    }
+    const Integer index = CharIndexOfColumn(lineText(line), column);
+    const TBufferCoord end = ReplaceRange({index + 1, line}, {index + 1, line}, piece);
+    if (line == at.Line) first = end.Char - 1 - static_cast<Integer>(piece.size());
+    right = std::max(right, ExpandedColumn(lineText(line), end.Char - 1));
+    ++line;
+  }
+  --line;
+  return {{first + 1, at.Line}, {CharIndexOfColumn(lineText(line), right) + 1, line}};
+}
+
+// The first display column (0-based) of the column selection.
+Integer TCustomSynEdit::ColumnLeft() {
+  return std::min(BufferToDisplayPos(BlockBegin()).Column, BufferToDisplayPos(BlockEnd()).Column) - 1;
+}
+
 std::vector<std::pair<Integer, Integer>> TCustomSynEdit::ColumnSpans() {
   const TBufferCoord b = BlockBegin(), e = BlockEnd();
-  const Integer a = BufferToDisplayPos(b).Column, z = BufferToDisplayPos(e).Column;
-  const Integer c1 = std::min(a, z) - 1, c2 = std::max(a, z) - 1;
+  const Integer c1 = ColumnLeft();
+  const Integer c2 = std::max(BufferToDisplayPos(b).Column, BufferToDisplayPos(e).Column) - 1;
   std::vector<std::pair<Integer, Integer>> spans;
   for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) {
     const String& s = fLines->LineRef(l - 1);
@@ -408,15 +501,18 @@ void TCustomSynEdit::DeleteSelection() {
   }
   if (fSelectionMode == smColumn) {
     TUndoScope undo(this);
+    const Integer left = ColumnLeft();
     const auto spans = ColumnSpans();
     Integer l = b.Line;
     for (const auto& [i1, i2] : spans) {
       ReplaceRange({i1 + 1, l}, {i2 + 1, l}, u"");
       ++l;
     }
-    // The block's left edge on its first line, whichever corner the selection started from.
+    // The block's left edge on its first line, whichever corner the selection started from,
+    // past the end of a line shorter than that.
     fBlockBegin = fBlockEnd = fCaret =
-        spans.empty() ? ClampCoord(b, true) : TBufferCoord{spans.front().first + 1, b.Line};
+        spans.empty() ? ClampCoord(b, true)
+                      : TBufferCoord{CharIndexOfColumn(fLines->LineRef(b.Line - 1), left) + 1, b.Line};
     return;
   }
   ReplaceRange(b, e, u"");
@@ -916,10 +1012,8 @@ String TCustomSynEdit::SelText() {
   String text;
   switch (fSelectionMode) {
     case smLine:
-      for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) {
-        text += fLines->LineRef(l - 1);
-        if (l < e.Line || e.Line < fLines->Count()) text += u"\r\n";
-      }
+      // Whole lines, each with its line break, the last line's too.
+      for (Integer l = b.Line; l <= e.Line && l <= fLines->Count(); ++l) text += fLines->LineRef(l - 1) + u"\r\n";
       return text;
     case smColumn: {
       Integer l = b.Line;
@@ -985,7 +1079,7 @@ void TCustomSynEdit::CutToClipboard() {
 void TCustomSynEdit::PasteFromClipboard() {
   if (fReadOnly) return;
   const String text = Clipboard()->AsText();
-  if (!text.empty() || SelAvail()) InsertText(text);
+  if (!text.empty() || SelAvail()) InsertModeText(text);
 }
 
 // --- Commands ---
@@ -1293,20 +1387,31 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand command, Char aChar, void*
       }
       if (b == e) break;
       const TBufferCoord bb = fBlockBegin, be = fBlockEnd;
-      String text = SelAvail() ? SelText() : GetWordAtRowCol(c);
-      if (command == ecUpperCaseBlock) {
-        text = AnsiUpperCase(text);
-      } else if (command == ecLowerCaseBlock) {
-        text = AnsiLowerCase(text);
-      } else {
+      auto cased = [&](String text) {
+        if (command == ecUpperCaseBlock) return AnsiUpperCase(text);
+        if (command == ecLowerCaseBlock) return AnsiLowerCase(text);
         const String upper = AnsiUpperCase(text), lower = AnsiLowerCase(text);
         // Per unit, where case mapping keeps the length; else the whole text goes upper.
-        if (upper.size() == text.size() && lower.size() == text.size())
-          for (size_t i = 0; i < text.size(); ++i) text[i] = text[i] == upper[i] ? lower[i] : upper[i];
+        if (upper.size() != text.size() || lower.size() != text.size()) return upper;
+        for (size_t i = 0; i < text.size(); ++i) text[i] = text[i] == upper[i] ? lower[i] : upper[i];
+        return text;
+      };
+      if (!SelAvail() || fSelectionMode == smNormal) {
+        ReplaceRange(b, e, cased(SelAvail() ? SelText() : GetWordAtRowCol(c)));
+      } else {
+        // Each line's part of a column block or line selection, in its place.
+        std::vector<std::pair<Integer, Integer>> spans;
+        if (fSelectionMode == smColumn)
+          spans = ColumnSpans();
         else
-          text = upper;
+          for (Integer l = b.Line; l <= e.Line; ++l) spans.emplace_back(0, LineLength(l));
+        Integer l = b.Line;
+        for (const auto& [i1, i2] : spans) {
+          ReplaceRange({i1 + 1, l}, {i2 + 1, l}, cased(fLines->LineRef(l - 1).substr(static_cast<size_t>(i1),
+                                                                                     static_cast<size_t>(i2 - i1))));
+          ++l;
+        }
       }
-      ReplaceRange(b, e, text);
       SetCaretAndSelection(c, bb, be);
       break;
     }
@@ -1460,7 +1565,9 @@ void TCustomSynEdit::MouseDown(TMouseButton button, TShiftState shift, Integer x
     SetCaretAndSelection(e, b, e);
     return;
   }
-  if (!(shift & ssShift) && SelAvail() && BlockBegin() <= p && p < BlockEnd() && !fReadOnly) {
+  // Lines and a column block are grabbed anywhere on what shows selected.
+  const bool onSelection = fSelectionMode == smNormal ? BlockBegin() <= p && p < BlockEnd() : DropInSelection(p);
+  if (!(shift & ssShift) && SelAvail() && onSelection && !fReadOnly) {
     // A press inside the selection may start dragging it; a release without a drag puts the caret there.
     fDragPending = true;
     BeginDrag(false);
@@ -1523,7 +1630,8 @@ void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
     inherited::DragDrop(source, x, y);
     return;
   }
-  const TBufferCoord p = ClampCoord(DisplayToBufferPos(PixelsToNearestRowColumn(x, y)), false);
+  const TBufferCoord drop = DisplayToBufferPos(PixelsToNearestRowColumn(x, y));
+  const TBufferCoord p = ClampCoord(drop, false);
   const bool copy = (KeyboardStateToShiftState() & ssCtrl) != 0;
   if (!copy && DropInSelection(p)) {
     SetCaretXY(p);
@@ -1531,19 +1639,45 @@ void TCustomSynEdit::DragDrop(TObject* source, Integer x, Integer y) {
     return;
   }
   // A move is a cut and a paste at the drop point in one step: what the selection mode
-  // selects goes, and that same text comes in once.
+  // selects goes, and that same text comes in once, as that mode puts it in.
   const String text = SelText();
   {
     TUndoScope undo(this);
+    // Lines go before the line dropped on, whatever its column; below the text, after it.
     TBufferCoord at = p;
+    if (fSelectionMode == smLine) at = {1, drop.Line > fLines->Count() ? fLines->Count() + 1 : p.Line};
     if (!copy) {
-      at = PointAfterRemoval(p);
-      DeleteSelection();
+      at = PointAfterRemoval(at);
+      if (fSelectionMode == smLine)
+        RemoveSelectedLines();
+      else
+        DeleteSelection();
     }
-    const TBufferCoord end = ReplaceRange(at, at, text);
-    SetCaretAndSelection(end, at, end);
+    TBufferCoord begin = at, end = at;
+    switch (fSelectionMode) {
+      case smLine: {
+        const auto [first, last] = InsertLines(at.Line, text);
+        begin = {1, first};
+        end = {LineLength(last) + 1, last};
+        break;
+      }
+      case smColumn: std::tie(begin, end) = InsertColumn(at, text); break;
+      case smNormal: end = ReplaceRange(at, at, text); break;
+    }
+    SetCaretAndSelection(end, begin, end);
   }
   inherited::DragDrop(source, x, y);
+}
+
+// The selected lines go whole, line breaks and all, so that no other line joins another.
+void TCustomSynEdit::RemoveSelectedLines() {
+  const Integer first = BlockBegin().Line, last = BlockEnd().Line;
+  if (last < fLines->Count())
+    ReplaceRange({1, first}, {1, last + 1}, u"");
+  else if (first > 1)
+    ReplaceRange({LineLength(first - 1) + 1, first - 1}, {LineLength(last) + 1, last}, u"");
+  else
+    ReplaceRange({1, 1}, {LineLength(last) + 1, last}, u"");
 }
 
 bool TCustomSynEdit::DropInSelection(const TBufferCoord& p) {
@@ -1566,8 +1700,7 @@ TBufferCoord TCustomSynEdit::PointAfterRemoval(TBufferCoord p) {
   const TBufferCoord b = BlockBegin(), e = BlockEnd();
   switch (fSelectionMode) {
     case smLine:
-      // Lines after the selection's come up; the selection reaching the last line leaves an
-      // empty line, and no point lies after it.
+      // Lines after the selection's come up.
       if (p.Line > e.Line) p.Line -= e.Line - b.Line + 1;
       return p;
     case smColumn: {

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "sys/vcl/ctl/Hints.h"
@@ -397,8 +398,14 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
 
   // Replaces the text between two positions (a < b); records undo; returns the end of the new text.
   TBufferCoord ReplaceRange(TBufferCoord a, TBufferCoord b, const String& text, bool addUndo = true);
+  // Typed text in place of the selection.
   void InsertText(const String& text);
+  // Pasted text as the selection mode takes it.
+  void InsertModeText(const String& text);
+  std::pair<Integer, Integer> InsertLines(Integer line, const String& text);
+  std::pair<TBufferCoord, TBufferCoord> InsertColumn(const TBufferCoord& at, const String& text);
   void DeleteSelection();
+  void RemoveSelectedLines();
   // Onto the lines held, and back to the start of a character a position would split.
   TBufferCoord ClampCoord(TBufferCoord p, bool pastEol) const;
   // Onto the lines held only: undo puts back text exactly where it was, halves and all.
@@ -427,6 +434,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   Integer CharIndexOfColumn(const String& line, Integer column) const;
   // The units [from, to) that the column selection covers on each of its lines, from the first.
   std::vector<std::pair<Integer, Integer>> ColumnSpans();
+  Integer ColumnLeft();
   // Whether a drop there lands in the text that dragging the selection would move.
   bool DropInSelection(const TBufferCoord& p);
   // Where a point after the selection is once the selection is removed.
