@@ -1,6 +1,6 @@
-// The native control classes and the clipboard. Each procedure reads the record's state,
-// works on the copy and writes it back before it notifies anyone: no lock is held while the
-// parent runs.
+// The native control classes and the clipboard. Each procedure reads the record's state (an
+// edit its fields, its text where the window keeps it), works on the copy and writes it back
+// before it notifies anyone: no lock is held while the parent runs.
 #include "sys/vcl/win/NativeClasses.h"
 
 #include <algorithm>
