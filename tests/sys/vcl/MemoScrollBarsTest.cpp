@@ -515,4 +515,23 @@ TEST_F(MemoScrollBarsTest, TheLinesKeptThroughEditsAreThoseOfAFreshLayout) {
   }
 }
 
+// A memo freed while a press on its bar is held leaves the mouse to the rest of the form: the
+// next click reaches the button under it.
+TEST_F(MemoScrollBarsTest, AMemoFreedWhileItsBarIsHeldLeavesTheMouseToTheForm) {
+  TMemo* m = NewMemo(ssVertical, Numbered(200), 10);
+  auto* b = Add<TButton>(form, u"B", 300, 10);
+  struct TClicks {
+    Integer Count = 0;
+    void Click(TObject*) { ++Count; }
+  } clicks;
+  b->OnClick = TNotifyEvent(&clicks, &TClicks::Click);
+  driver->PumpUntilIdle();
+  const TRect bar = BarInfo(m->Handle(), SB_VERT).rcScrollBar;
+  driver->MouseAt(TPoint{bar.Left + bar.Width() / 2, bar.Bottom - 30}, WM_LBUTTONDOWN);
+  FreeObj(m);
+  ClickAt(b->ClientToScreen(TPoint{b->Width() / 2, b->Height() / 2}));
+  driver->PumpUntilIdle();
+  EXPECT_EQ(clicks.Count, 1);
+}
+
 }  // namespace
