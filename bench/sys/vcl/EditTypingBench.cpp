@@ -9,33 +9,19 @@
 // with its first marks, so the two should cost about the same.
 #include <benchmark/benchmark.h>
 
+#include "BenchForm.h"
 #include "common/PeerRatio.h"
-#include "sys/os/OsUnits.h"
-#include "sys/vcl/VclUnits.h"
-#include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/PangoMeasurer.h"
 
 namespace {
-
-TForm* EditBenchForm() {
-  static TForm* form = [] {
-    InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
-    SetGuiBackend(CreateHeadlessBackend());
-    auto* f = New<TForm>();
-    f->SetBounds(0, 0, 640, 480);
-    f->Show();
-    return f;
-  }();
-  return form;
-}
 
 // `marks`: "a" and length - 1 combining accents in place of the letters; `at`: where the key
 // goes (the end by default); `fresh`: no width the measurer kept serves again.
 template <class TControlClass>
 void Keystroke(benchmark::State& state, Integer length, Integer lineLength, bool marks = false, Integer at = -1,
                bool fresh = false) {
-  TForm* form = EditBenchForm();
+  TForm* form = HeadlessBenchForm();
   auto* edit = New<TControlClass>(form);
   edit->SetParent(form);
   edit->SetBounds(10, 10, 300, lineLength ? 200 : 21);
@@ -85,8 +71,8 @@ String WrapLine(int kind, Integer variant = 0) {
 }
 
 TMemo* WrapMemo(int kind) {
-  auto* memo = New<TMemo>(EditBenchForm());
-  memo->SetParent(EditBenchForm());
+  auto* memo = New<TMemo>(HeadlessBenchForm());
+  memo->SetParent(HeadlessBenchForm());
   memo->SetBounds(10, 10, 300, 400);
   memo->SetText(WrapLine(kind));
   memo->SetFocus();
@@ -133,9 +119,9 @@ void BM_WrapTypingCombining(benchmark::State& state) { WrapTyping(state, 2); }
 // the text read once and split at its breaks; in a memo with a window (argument 1: 1) or one
 // that never gets a window (0), whose layout is kept by the control's own text stamp.
 TMemo* LinesMemo(const benchmark::State& state) {
-  auto* memo = New<TMemo>(EditBenchForm());
+  auto* memo = New<TMemo>(HeadlessBenchForm());
   const bool window = state.range(1) != 0;
-  if (window) memo->SetParent(EditBenchForm());
+  if (window) memo->SetParent(HeadlessBenchForm());
   memo->SetBounds(10, 10, 600, 400);
   String text;
   for (Integer i = 0; i < state.range(0); ++i) {

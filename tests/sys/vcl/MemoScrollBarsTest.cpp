@@ -3,6 +3,7 @@
 // by the edit messages and by the mouse on the bars, the first line shown agreeing throughout.
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "FormsFixture.h"
 #include "sys/system/ScopeExit.h"
@@ -41,8 +42,10 @@ class MemoScrollBarsTest : public ShownFormFixture {
     SetTextMeasurer(previous);
     ShownFormFixture::TearDown();
   }
-  TMemo* NewMemo(TScrollStyle bars, const String& text, Integer rows = 5, Integer columns = 40) {
-    auto* m = Add<TMemo>(form, u"M", 10, 10);
+  TMemo* NewMemo(TScrollStyle bars, const String& text, Integer rows = 5, Integer columns = 40, bool wrap = true,
+                 const String& name = u"M") {
+    auto* m = Add<TMemo>(form, name, 10, 10);
+    m->SetWordWrap(wrap);
     m->Font()->SetHeight(-10);
     m->SetScrollBars(bars);
     m->HandleNeeded();
@@ -386,6 +389,149 @@ TEST_F(MemoScrollBarsTest, TheBareClassScrollsByHardLines) {
   EXPECT_EQ(SendMessage(line, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   DestroyWindow(line);
   DestroyWindow(wnd);
+}
+
+// The view keeps no offset past what the text needs: scrolled to the end of its widest line
+// (120 characters, 600 pixels, 200 shown) and its last line (200 lines, 5 shown), a memo
+// resized, given another font, a new window or wrapping brings the first line shown within the
+// lines less the page and the sideways offset within the widest line less the width shown (0
+// when it wraps), whatever bars it has.
+TEST_F(MemoScrollBarsTest, TheViewKeepsNoOffsetPastTheText) {
+  struct TCase {
+    const char* Name;
+    TScrollStyle Bars;
+    bool Wrap;
+    std::function<void(TMemo*)> Act;
+    Integer First, Horz;
+  };
+  std::vector<TCase> cases;
+  const char* kBars[] = {"no bars", "a horizontal bar", "a vertical bar", "both bars"};
+  for (TScrollStyle bars : {ssNone, ssHorizontal, ssVertical, ssBoth}) {
+    const bool across = bars == ssHorizontal || bars == ssBoth;
+    const std::pair<const char*, std::function<void(TMemo*)>> kActs[] = {
+        {"widened past the widest line", [](TMemo* m) { m->SetWidth(m->Width() + 500); }},
+        {"widened by 20 characters", [](TMemo* m) { m->SetWidth(m->Width() + 100); }},
+        {"five lines taller", [](TMemo* m) { m->SetHeight(m->Height() + 60); }},
+        {"a smaller font", [](TMemo* m) { m->Font()->SetHeight(-6); }},  // 3 pixels a character, 7 a line
+        {"a new window, widened without one",
+         [](TMemo* m) {
+           m->DestroyHandle();
+           m->SetWidth(m->Width() + 500);
+           m->HandleNeeded();
+         }},
+        {"word wrap turned on", [](TMemo* m) { m->SetWordWrap(true); }},
+    };
+    const std::pair<Integer, Integer> kWant[] = {{195, 0}, {195, 301}, {190, 401}, {192, 161}, {195, 0},
+                                                 {195, across ? 401 : 0}};
+    for (size_t i = 0; i < std::size(kActs); ++i)
+      cases.push_back({kActs[i].first, bars, false, kActs[i].second, kWant[i].first, kWant[i].second});
+  }
+  // The horizontal bar taken away from a memo set to wrap: it wraps from then on.
+  cases.push_back({"the horizontal bar taken away", ssBoth, true, [](TMemo* m) { m->SetScrollBars(ssVertical); }, 195, 0});
+  cases.push_back({"the horizontal bar taken away", ssHorizontal, true, [](TMemo* m) { m->SetScrollBars(ssNone); }, 195, 0});
+  String text = Numbered(199) + u"\r\n" + String(120, u'W');
+  for (const TCase& c : cases) {
+    const std::string name = std::string(c.Name) + " (" + kBars[c.Bars] + (c.Wrap ? ", set to wrap)" : ")");
+    TMemo* m = NewMemo(c.Bars, text, 5, 40, c.Wrap);
+    m->SetFocus();
+    driver->PressKey(VK_END, ssCtrl);
+    ASSERT_EQ(First(m), 195) << name;
+    ASSERT_EQ(m->HorzOffset(), 401) << name;
+    c.Act(m);
+    driver->PumpUntilIdle();
+    EXPECT_EQ(First(m), c.First) << name;
+    EXPECT_EQ(m->HorzOffset(), c.Horz) << name;
+    if (m->ScrollBars() == ssVertical || m->ScrollBars() == ssBoth) {
+      EXPECT_EQ(BarOf(m->Handle(), SB_VERT).Pos, c.First) << name;
+    }
+    if (m->ScrollBars() == ssHorizontal || m->ScrollBars() == ssBoth) {
+      EXPECT_EQ(BarOf(m->Handle(), SB_HORZ).Pos, c.Horz) << name;
+    }
+    FreeObj(m);
+  }
+}
+
+// The lines, their widths and the bars a memo keeps through edits of every kind (keys, pastes
+// of mixed line breaks, replaced selections, undo, Lines written, added, inserted and deleted)
+// are those a fresh memo lays out from the same text, wrapped and unwrapped.
+TEST_F(MemoScrollBarsTest, TheLinesKeptThroughEditsAreThoseOfAFreshLayout) {
+  for (const bool wrap : {false, true}) {
+    const TScrollStyle bars = wrap ? ssVertical : ssBoth;
+    TMemo* m = NewMemo(bars, Numbered(40), 5, 12, wrap);
+    m->SetFocus();
+    std::mt19937 random(wrap ? 17 : 5);
+    auto pick = [&](Integer n) { return static_cast<Integer>(random() % static_cast<unsigned>(std::max(1, n))); };
+    const String kPieces[] = {u"a", u"bb ", u"WWWWWWWWWWWWWWWWWWWWWWWW", u" ", u"\r\n", u"\n", u"\r", u"x y z ", u""};
+    auto piece = [&] {
+      String s;
+      for (Integer k = pick(4); k >= 0; --k) s += kPieces[pick(static_cast<Integer>(std::size(kPieces)))];
+      return s;
+    };
+    const HWND wnd = m->Handle();
+    for (Integer step = 0; step < 400; ++step) {
+      const auto size = static_cast<Integer>(m->Text().size());
+      const Integer count = m->Lines()->Count();
+      switch (pick(10)) {
+        case 0: SendMessage(wnd, WM_CHAR, u'a' + pick(26), 1); break;
+        case 1: SendMessage(wnd, WM_CHAR, VK_BACK, 1); break;
+        case 2: SendMessage(wnd, WM_KEYDOWN, VK_DELETE, 1); break;
+        case 3: SendMessage(wnd, WM_CHAR, VK_RETURN, 1); break;
+        case 4: {
+          const String s = piece();
+          SendMessage(wnd, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(s.c_str()));
+          break;
+        }
+        case 5: SendMessage(wnd, EM_SETSEL, static_cast<WPARAM>(pick(size + 1)), pick(size + 1)); break;
+        case 6: SendMessage(wnd, WM_UNDO, 0, 0); break;
+        case 7: m->Lines()->Insert(pick(count + 1), piece()); break;
+        case 8:
+          if (count) m->Lines()->Delete(pick(count));
+          break;
+        default:
+          if (count)
+            m->Lines()->SetStrings(pick(count), piece());
+          else
+            m->Lines()->Add(piece());
+          break;
+      }
+      TMemo* fresh = NewMemo(bars, m->Text(), 5, 12, wrap, u"Fresh");
+      const Integer lines = m->ShownLineCount();
+      ASSERT_EQ(lines, fresh->ShownLineCount()) << "step " << step << (wrap ? ", wrapped" : "");
+      for (Integer i = 0; i < lines; ++i) {
+        const auto kept = m->ShownLinePlace(i), laid = fresh->ShownLinePlace(i);
+        ASSERT_EQ(kept.Start, laid.Start) << "step " << step << ", line " << i;
+        ASSERT_EQ(kept.Length, laid.Length) << "step " << step << ", line " << i;
+      }
+      for (Integer bar : {SB_VERT, SB_HORZ}) {
+        if (bar == SB_HORZ && wrap) continue;
+        const TBar a = BarOf(wnd, bar), b = BarOf(fresh->Handle(), bar);
+        ASSERT_EQ(a.Max, b.Max) << "step " << step << (bar == SB_VERT ? ", lines" : ", the widest line");
+        ASSERT_EQ(a.Page, b.Page) << "step " << step;
+        EXPECT_LE(a.Pos, std::max(0, a.Max - a.Page + 1)) << "step " << step;
+      }
+      FreeObj(fresh);
+    }
+    FreeObj(m);
+  }
+}
+
+// A memo freed while a press on its bar is held leaves the mouse to the rest of the form: the
+// next click reaches the button under it.
+TEST_F(MemoScrollBarsTest, AMemoFreedWhileItsBarIsHeldLeavesTheMouseToTheForm) {
+  TMemo* m = NewMemo(ssVertical, Numbered(200), 10);
+  auto* b = Add<TButton>(form, u"B", 300, 10);
+  struct TClicks {
+    Integer Count = 0;
+    void Click(TObject*) { ++Count; }
+  } clicks;
+  b->OnClick = TNotifyEvent(&clicks, &TClicks::Click);
+  driver->PumpUntilIdle();
+  const TRect bar = BarInfo(m->Handle(), SB_VERT).rcScrollBar;
+  driver->MouseAt(TPoint{bar.Left + bar.Width() / 2, bar.Bottom - 30}, WM_LBUTTONDOWN);
+  FreeObj(m);
+  ClickAt(b->ClientToScreen(TPoint{b->Width() / 2, b->Height() / 2}));
+  driver->PumpUntilIdle();
+  EXPECT_EQ(clicks.Count, 1);
 }
 
 }  // namespace

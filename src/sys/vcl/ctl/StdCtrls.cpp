@@ -926,6 +926,12 @@ StringView Shaped(StringView text, String& buffer) {
 
 namespace {
 
+// A memo window's fields and its text where the window keeps it (no copy of a long text).
+bool ReadMemoState(HWND wnd, TNativeFields& n, const String*& text) {
+  text = WindowTextRef(wnd);
+  return text && GetNativeFields(wnd, &n);
+}
+
 // Measures [from, to) of a shown line.
 auto Widths(const LOGFONTW& font, const String& text) {
   return [&font, &text](Integer from, Integer to) {
@@ -999,7 +1005,7 @@ Integer TEditLineView::CharFromPos(Integer x) const {
 
 bool TEditLineView::ScrollCaret() {
   const auto widthOf = Widths(fFont, fShown);
-  Integer first = EditFirstVisible(n, fFormat.Width(), widthOf);
+  Integer first = EditFirstVisible(n, n.Text, fFormat.Width(), widthOf);
   // Scrolled into a run of combining marks (which take no room past their first), the field
   // starts at the run's base whenever that fits, so the marks never show without it.
   if (first > 0 && first < static_cast<Integer>(fShown.size()) && IsMark(fShown[first])) {
@@ -1011,7 +1017,7 @@ bool TEditLineView::ScrollCaret() {
   }
   if (first == n.FirstVisible) return false;
   n.FirstVisible = first;
-  SetNativeState(fWnd, n);
+  SetNativeFields(fWnd, n);
   return true;
 }
 
@@ -1085,22 +1091,24 @@ void TCustomEdit::RestartBlink() {
 }
 
 Integer TCustomEdit::FirstVisible() {
-  TNativeState n;
-  return HandleAllocated() && GetNativeState(Handle(), &n) ? n.FirstVisible : 0;
+  TNativeFields n;
+  return HandleAllocated() && GetNativeFields(Handle(), &n) ? n.FirstVisible : 0;
 }
 
 TRect TCustomEdit::CaretRect() {
-  TNativeState n;
-  if (!HandleAllocated() || !GetNativeState(Handle(), &n)) return {};
+  if (!HandleAllocated()) return {};
   const LOGFONTW font = Font()->LogFont();
   if (auto* memo = dynamic_cast<TCustomMemo*>(this)) {
+    TNativeFields n;
+    const String* text = nullptr;
+    if (!ReadMemoState(Handle(), n, text)) return {};
     const Integer height = TextMeasurer()->Metrics(font).Height;
     const TRect rc = EditFormatRect(Handle(), n);
-    const auto& lines = memo->Layout(n.Text);
-    const Integer caret = std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size()));
+    const auto& lines = memo->Layout(*text);
+    const Integer caret = std::clamp(EditCaret(n), 0, static_cast<Integer>(text->size()));
     const Integer line = TCustomMemo::LineOf(lines, caret);
     const auto& l = lines[static_cast<size_t>(line)];
-    Integer x = rc.Left - n.HorzPos + Widths(font, n.Text)(l.Start, std::min(caret, l.Start + l.Length));
+    Integer x = rc.Left - n.HorzPos + Widths(font, *text)(l.Start, std::min(caret, l.Start + l.Length));
     // Wrapped, blanks ending a hard line hang past the margin: the caret among them stays at it.
     if (memo->Wraps()) x = std::min(x, rc.Right - 1);
     const Integer top = memo->LinesTop() + (line - n.FirstVisible) * height;
@@ -1132,7 +1140,9 @@ void TCustomEdit::WMClear(TMessage& msg) {
   if (!fHasSavedState || fReadOnly || n.Text != fText || n.SelLength <= 0 ||
       n.SelStart + n.SelLength > static_cast<Integer>(n.Text.size()))
     return;
-  n.UndoText = n.Text;
+  n.UndoText = n.Text.substr(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength));
+  n.UndoAt = n.SelStart;
+  n.UndoLength = 0;
   n.UndoSelStart = n.SelStart;
   n.UndoSelLength = n.SelLength;
   n.CanUndo = true;
@@ -1258,30 +1268,42 @@ bool EndsHardLine(const String& text, const TPlace& l) {
   return EndOf(l) == static_cast<Integer>(text.size()) || IsLineBreakUnit(text[static_cast<size_t>(EndOf(l))]);
 }
 
-void WriteLine(String& text, const TPlace& l, const String& s) {
-  const bool whole = StartsHardLine(text, l) && EndsHardLine(text, l);
-  text.replace(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length), s);
-  if (!s.empty() || !whole) return;
-  if (l.Start == static_cast<Integer>(text.size()))
-    text += kBreak;  // the last line, which no break ended
-  else if (l.Start > 0 && text.compare(static_cast<size_t>(l.Start) - 1, 2, kBreak) == 0)
-    text.insert(static_cast<size_t>(l.Start), u"\r");  // its LF becomes CR LF
+// A change of the text: [From, To) becomes With.
+struct TPiece {
+  Integer From = 0, To = 0;
+  String With;
+};
+
+void Apply(String& text, const TPiece& p) {
+  text.replace(static_cast<size_t>(p.From), static_cast<size_t>(p.To - p.From), p.With);
+}
+
+TPiece WriteLine(const String& text, const TPlace& l, const String& s) {
+  TPiece p{l.Start, EndOf(l), s};
+  if (!s.empty() || !StartsHardLine(text, l) || !EndsHardLine(text, l)) return p;
+  if (EndOf(l) == static_cast<Integer>(text.size()))
+    p.With = kBreak;  // the last line, which no break ended
+  else if (l.Start > 0 && text[static_cast<size_t>(l.Start) - 1] == u'\r' && text[static_cast<size_t>(EndOf(l))] == u'\n')
+    p.With = u"\r";  // its LF becomes CR LF
+  return p;
 }
 
 // Before the shown line starting at `at`.
-void InsertLine(String& text, Integer at, const String& s) {
+TPiece InsertLine(const String& text, Integer at, const String& s) {
   const bool soft = at > 0 && !IsLineBreakUnit(text[static_cast<size_t>(at) - 1]);
-  text.insert(static_cast<size_t>(at), (soft ? kBreak : String()) + s + kBreak);
+  return {at, at, (soft ? kBreak : String()) + s + kBreak};
 }
 
-void AppendLine(String& text, const String& s) {
-  if (!text.empty() && !IsLineBreakUnit(text.back())) text += kBreak;
-  text += s;
-  if (s.empty()) text += kBreak;
+TPiece AppendLine(const String& text, const String& s) {
+  const auto end = static_cast<Integer>(text.size());
+  TPiece p{end, end, s};
+  if (!text.empty() && !IsLineBreakUnit(text.back())) p.With.insert(0, kBreak);
+  if (s.empty()) p.With += kBreak;
+  return p;
 }
 
-// Deletes a shown line; answers where the change ends in the text before it.
-Integer DeleteLine(String& text, TCustomMemo* memo, Integer index) {
+// Deletes a shown line; To is where the change ends in the text before it.
+TPiece DeleteLine(const String& text, TCustomMemo* memo, Integer index) {
   const TPlace l = memo->ShownLinePlace(index);
   const Integer end = EndOf(l);
   Integer from = l.Start, to = end;
@@ -1292,8 +1314,7 @@ Integer DeleteLine(String& text, TCustomMemo* memo, Integer index) {
     // With the soft break before it. Where the line above held only blanks, which go too, it
     // stays as an empty line written so.
     from = EndOf(memo->ShownLinePlace(index - 1));
-    WriteLine(text, {from, to - from}, String());
-    return to;
+    return WriteLine(text, {from, to - from}, String());
   } else if (end < static_cast<Integer>(text.size())) {
     // A whole hard line goes with its break, or, where that would bring the lone CR before it
     // to a LF, with that CR; where that would too, the CR becomes CR LF.
@@ -1309,9 +1330,30 @@ Integer DeleteLine(String& text, TCustomMemo* memo, Integer index) {
       }
     }
   }
-  text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), put);
-  return to;
+  return {from, to, put};
 }
+
+// A line written, added or deleted changes only its piece of a window's text, as a
+// replacement of the selection there would (the caret ends after it), so filling a long
+// memo line by line costs each line, not the text; the modified flag stays as it was.
+// Without a window the text is written whole.
+void ChangeLines(TCustomMemo* memo, const std::function<TPiece(const String&)>& piece) {
+  if (!memo->HandleAllocated()) {
+    String text = memo->Text();
+    Apply(text, piece(text));
+    memo->SetText(text);
+    return;
+  }
+  const HWND h = memo->Handle();
+  const String* text = WindowTextRef(h);
+  if (!text) return;
+  const TPiece p = piece(*text);
+  const bool modified = SendMessage(h, EM_GETMODIFY, 0, 0) != 0;
+  SendMessage(h, EM_SETSEL, static_cast<WPARAM>(p.From), p.To);
+  SendMessage(h, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(p.With.c_str()));
+  SendMessage(h, EM_SETMODIFY, modified, 0);
+}
+
 }  // namespace
 
 String TMemoStrings::Get(Integer index) const {
@@ -1323,27 +1365,20 @@ Integer TMemoStrings::GetCount() const { return fMemo->ShownLineCount(); }
 
 void TMemoStrings::Put(Integer index, const String& s) {
   if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
-  String text = fMemo->Text();
-  WriteLine(text, fMemo->ShownLinePlace(index), s);
-  fMemo->SetText(text);
+  const TPlace l = fMemo->ShownLinePlace(index);
+  ChangeLines(fMemo, [&](const String& text) { return WriteLine(text, l, s); });
 }
 
 void TMemoStrings::Insert(Integer index, const String& s) {
   const Integer count = fMemo->ShownLineCount();
   if (index < 0 || index > count) IndexError(index);
-  String text = fMemo->Text();
-  if (index < count)
-    InsertLine(text, fMemo->ShownLinePlace(index).Start, s);
-  else
-    AppendLine(text, s);
-  fMemo->SetText(text);
+  const Integer at = index < count ? fMemo->ShownLinePlace(index).Start : -1;
+  ChangeLines(fMemo, [&](const String& text) { return at >= 0 ? InsertLine(text, at, s) : AppendLine(text, s); });
 }
 
 void TMemoStrings::Delete(Integer index) {
   if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
-  String text = fMemo->Text();
-  DeleteLine(text, fMemo, index);
-  fMemo->SetText(text);
+  ChangeLines(fMemo, [&](const String& text) { return DeleteLine(text, fMemo, index); });
 }
 
 // Both lines are written into the text at once, at their places before either changes: a
@@ -1358,8 +1393,8 @@ void TMemoStrings::Exchange(Integer index1, Integer index2) {
   String text = fMemo->Text();
   const String firstText = text.substr(static_cast<size_t>(first.Start), static_cast<size_t>(first.Length)),
                secondText = text.substr(static_cast<size_t>(second.Start), static_cast<size_t>(second.Length));
-  WriteLine(text, second, firstText);
-  WriteLine(text, first, secondText);
+  Apply(text, WriteLine(text, second, firstText));
+  Apply(text, WriteLine(text, first, secondText));
   fMemo->SetText(text);
 }
 
@@ -1375,11 +1410,12 @@ void TMemoStrings::Move(Integer curIndex, Integer newIndex) {
   const String s = fMemo->ShownLine(curIndex);
   const Integer before = newIndex < curIndex ? newIndex : newIndex + 1;
   const Integer at = before < count ? fMemo->ShownLinePlace(before).Start : -1;
-  const Integer changed = DeleteLine(text, fMemo, curIndex);
+  const TPiece deleted = DeleteLine(text, fMemo, curIndex);
+  Apply(text, deleted);
   if (at < 0)
-    AppendLine(text, s);
+    Apply(text, AppendLine(text, s));
   else
-    InsertLine(text, at >= changed ? at + static_cast<Integer>(text.size()) - oldSize : at, s);
+    Apply(text, InsertLine(text, at >= deleted.To ? at + static_cast<Integer>(text.size()) - oldSize : at, s));
   fMemo->SetText(text);
 }
 
@@ -1500,56 +1536,101 @@ std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text
 
 const std::vector<TCustomMemo::TShownLine>& TCustomMemo::Layout(const String& text) {
   const bool wrap = Wraps();
-  const Integer width = std::max(1, ClientWidth() - 4);
+  // Unwrapped, the width shown breaks no line: a resize keeps the layout and its widths.
+  const Integer width = wrap ? std::max(1, ClientWidth() - 4) : 0;
   const LOGFONTW font = Font()->LogFont();
   TLayoutCache& c = fLayout;
   const bool same = !c.Lines.empty() && c.Wrap == wrap && c.Width == width && c.Measurer == TextMeasurer() &&
                     std::memcmp(&c.Font, &font, sizeof font) == 0;
+  auto fresh = [&] {
+    c.Lines.clear();
+    c.Widths.clear();
+    c.WidthCounts.clear();
+    c.Wrap = wrap;
+    c.Width = width;
+    c.Font = font;
+    c.Measurer = TextMeasurer();
+    LayoutHardLines(text, 0, static_cast<Integer>(text.size()), wrap, width, c.Lines);
+  };
+  // The window's own text is never copied: its stamp says whether the layout is still its
+  // own, and the change the window remembers which lines to lay out again.
+  const HWND own = HandleAllocated() && WindowTextRef(Handle()) == &text ? Handle() : HWND{};
+  if (own) {
+    const UInt64 stamp = WindowTextStamp(own);
+    if (same && c.OfWindow && c.Stamp == stamp) return c.Lines;
+    TTextChange change;
+    if (same && c.OfWindow && WindowTextChange(own, c.Stamp, &change))
+      Relayout(text, change.Start, static_cast<Integer>(text.size()) - change.Start - change.Inserted,
+               change.Inserted - change.Removed);
+    else
+      fresh();
+    c.OfWindow = true;
+    c.Stamp = stamp;
+    String().swap(c.Text);
+    return c.Lines;
+  }
   // Equal units: memcmp, where the text type's own comparison goes unit by unit.
-  if (same && (&text == &c.Text || (c.Text.size() == text.size() &&
+  const bool kept = same && !c.OfWindow;
+  if (kept && (&text == &c.Text || (c.Text.size() == text.size() &&
                                     std::memcmp(c.Text.data(), text.data(), text.size() * sizeof(Char)) == 0)))
     return c.Lines;
-  std::vector<TShownLine> lines;
-  if (!same) {
-    LayoutHardLines(text, 0, static_cast<Integer>(text.size()), wrap, width, lines);
+  if (!kept) {
+    fresh();
   } else {
-    // Typing changes a line or two of a long text, or a piece of a long wrapped line: the shown
-    // lines before the change keep their layout, and so do those from where a new line starts
-    // where an old one did in the unchanged end (moved by the change in length).
     const String& old = c.Text;
     const auto oldSize = static_cast<Integer>(old.size()), size = static_cast<Integer>(text.size());
     Integer prefix = 0;
     while (prefix < std::min(oldSize, size) && old[prefix] == text[prefix]) ++prefix;
     Integer suffix = 0;
     while (suffix < std::min(oldSize, size) - prefix && old[oldSize - 1 - suffix] == text[size - 1 - suffix]) ++suffix;
-    // A change can pull the first word of its line up onto the lines before: from three back.
-    const Integer keep = std::max(0, LineOf(c.Lines, prefix) - 3);
-    const Integer from = c.Lines[keep].Start;
-    lines.assign(c.Lines.begin(), c.Lines.begin() + keep);
-    // To a line feed inside the unchanged end, or sooner where the old layout is met again.
-    Integer feed = size - suffix;
-    while (feed < size && text[feed] != u'\n') ++feed;
-    const Integer shift = size - oldSize, tail = size - suffix;
-    auto oldLineAt = [&](Integer p) {
-      return std::lower_bound(c.Lines.begin(), c.Lines.end(), p - shift,
-                              [](const TShownLine& l, Integer q) { return l.Start < q; });
-    };
-    const Integer next = LayoutHardLines(text, from, feed, wrap, width, lines, [&](Integer p) {
-      if (p < tail) return false;
-      auto it = oldLineAt(p);
-      return it != c.Lines.end() && it->Start == p - shift;
-    });
-    if (next >= 0)
-      for (auto it = oldLineAt(next); it != c.Lines.end(); ++it) lines.push_back({it->Start + shift, it->Length});
+    Relayout(text, prefix, suffix, size - oldSize);
   }
-  c.Text = text;
-  c.Lines = std::move(lines);
-  c.Wrap = wrap;
-  c.Width = width;
-  c.Font = font;
-  c.Measurer = TextMeasurer();
+  if (&text != &c.Text) c.Text = text;
+  c.OfWindow = false;
   c.Stamp = 0;
   return c.Lines;
+}
+
+// Typing changes a line or two of a long text, or a piece of a long wrapped line: the shown
+// lines before the change keep their layout, and so do those from where a new line starts
+// where an old one did in the unchanged end (moved by the change in length). The lines laid
+// out again take the place of the old ones they cover, in place.
+void TCustomMemo::Relayout(const String& text, Integer prefix, Integer suffix, Integer shift) {
+  TLayoutCache& c = fLayout;
+  const auto size = static_cast<Integer>(text.size());
+  // A change can pull the first word of its line up onto the lines before: from three back.
+  const Integer keep = std::max(0, LineOf(c.Lines, prefix) - 3);
+  const Integer from = c.Lines[static_cast<size_t>(keep)].Start;
+  // To a line feed inside the unchanged end, or sooner where the old layout is met again.
+  Integer feed = size - suffix;
+  while (feed < size && text[feed] != u'\n') ++feed;
+  const Integer tail = size - suffix;
+  auto oldLineAt = [&](Integer p) {
+    return std::lower_bound(c.Lines.begin(), c.Lines.end(), p - shift,
+                            [](const TShownLine& l, Integer q) { return l.Start < q; });
+  };
+  std::vector<TShownLine> lines;
+  const Integer next = LayoutHardLines(text, from, feed, c.Wrap, c.Width, lines, [&](Integer p) {
+    if (p < tail) return false;
+    auto it = oldLineAt(p);
+    return it != c.Lines.end() && it->Start == p - shift;
+  });
+  const auto at = static_cast<size_t>(keep);
+  const size_t end = next < 0 ? c.Lines.size() : static_cast<size_t>(oldLineAt(next) - c.Lines.begin());
+  if (shift)
+    for (size_t i = end; i < c.Lines.size(); ++i) c.Lines[i].Start += shift;
+  const size_t removed = end - at;
+  if (lines.size() <= removed) {
+    std::copy(lines.begin(), lines.end(), c.Lines.begin() + static_cast<std::ptrdiff_t>(at));
+    c.Lines.erase(c.Lines.begin() + static_cast<std::ptrdiff_t>(at + lines.size()),
+                  c.Lines.begin() + static_cast<std::ptrdiff_t>(end));
+  } else {
+    std::copy(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(removed),
+              c.Lines.begin() + static_cast<std::ptrdiff_t>(at));
+    c.Lines.insert(c.Lines.begin() + static_cast<std::ptrdiff_t>(end), lines.begin() + static_cast<std::ptrdiff_t>(removed),
+                   lines.end());
+  }
+  if (!c.Widths.empty()) SpliceWidths(text, at, removed, lines.size());
 }
 
 std::vector<String> TCustomMemo::ShownLines(const String& text) {
@@ -1562,19 +1643,28 @@ std::vector<String> TCustomMemo::ShownLines(const String& text) {
 }
 
 const std::vector<TCustomMemo::TShownLine>& TCustomMemo::CurrentLayout(Integer& count) {
-  // The text's stamp (the window's, or without one the control's) says whether the kept
-  // layout is still the text's; the layout's terms are checked by Layout itself.
-  const UInt64 stamp = TextStamp();
   const std::vector<TShownLine>* lines = nullptr;
-  if (stamp && fLayout.Stamp == stamp)
-    lines = &Layout(fLayout.Text);
-  else
-    lines = &Layout(Text());
-  fLayout.Stamp = stamp;
+  if (HandleAllocated() && WindowTextRef(Handle())) {
+    lines = &Layout(*WindowTextRef(Handle()));
+  } else {
+    // Without a window, the control's text stamp says whether the kept layout is still the
+    // text's; the layout's terms are checked by Layout itself.
+    const UInt64 stamp = TextStamp();
+    if (stamp && !fLayout.OfWindow && fLayout.Stamp == stamp)
+      lines = &Layout(fLayout.Text);
+    else
+      lines = &Layout(Text());
+    fLayout.Stamp = stamp;
+  }
   count = static_cast<Integer>(lines->size());
   // The list has no line after a final break, nor one for no text.
-  if (lines->back().Length == 0 && lines->back().Start == static_cast<Integer>(fLayout.Text.size())) --count;
+  if (lines->back().Length == 0 && lines->back().Start == static_cast<Integer>(LaidOutText().size())) --count;
   return *lines;
+}
+
+const String& TCustomMemo::LaidOutText() const {
+  const String* own = fLayout.OfWindow && HandleAllocated() ? WindowTextRef(fHandle) : nullptr;
+  return own ? *own : fLayout.Text;
 }
 
 Integer TCustomMemo::ShownLineCount() {
@@ -1588,14 +1678,14 @@ String TCustomMemo::ShownLine(Integer index) {
   const auto& lines = CurrentLayout(count);
   if (index < 0 || index >= count) return String();
   const TShownLine& l = lines[static_cast<size_t>(index)];
-  return fLayout.Text.substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
+  return LaidOutText().substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
 }
 
 TCustomMemo::TShownLine TCustomMemo::ShownLinePlace(Integer index) {
   Integer count = 0;
   const auto& lines = CurrentLayout(count);
   if (index >= 0 && index < count) return lines[static_cast<size_t>(index)];
-  return {static_cast<Integer>(fLayout.Text.size()), 0};
+  return {static_cast<Integer>(LaidOutText().size()), 0};
 }
 
 Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {
@@ -1606,8 +1696,8 @@ Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {
 Integer TCustomMemo::LinesTop() { return 2; }
 
 Integer TCustomMemo::HorzOffset() {
-  TNativeState n;
-  return HandleAllocated() && GetNativeState(Handle(), &n) ? n.HorzPos : 0;
+  TNativeFields n;
+  return HandleAllocated() && GetNativeFields(Handle(), &n) ? n.HorzPos : 0;
 }
 
 Integer TCustomMemo::LinesShown() {
@@ -1616,28 +1706,30 @@ Integer TCustomMemo::LinesShown() {
 }
 
 void TCustomMemo::EMCharFromPos(TMessage& msg) {
-  TNativeState n;
-  if (!GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  TNativeFields n;
+  const String* text = nullptr;
+  if (!ReadMemoState(Handle(), n, text)) return VCL_INHERITED(msg);
   const auto [x, y] = PointFromLParam(msg.LParam);
   const LOGFONTW font = Font()->LogFont();
   const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
-  const auto& lines = Layout(n.Text);
+  const auto& lines = Layout(*text);
   const Integer line = std::clamp(n.FirstVisible + (y - LinesTop()) / height - (y < LinesTop() ? 1 : 0), 0,
                                   static_cast<Integer>(lines.size()) - 1);
   const TShownLine& l = lines[static_cast<size_t>(line)];
   const TRect rc = EditFormatRect(Handle(), n);
   const Integer dx = x - rc.Left + n.HorzPos;  // from the line's start, the scrolled part too
   const Integer last = std::min(l.Start + l.Length, l.Start + std::max(0, dx) + 1);
-  msg.Result = MakeCharPos(NearestBoundary(n.Text, l.Start, last, l.Start + l.Length, dx, Widths(font, n.Text)), line);
+  msg.Result = MakeCharPos(NearestBoundary(*text, l.Start, last, l.Start + l.Length, dx, Widths(font, *text)), line);
 }
 
 void TCustomMemo::EMScrollCaret(TMessage& msg) {
   msg.Result = 1;
-  TNativeState n;
-  if (!GetNativeState(Handle(), &n)) return;
-  const auto& lines = Layout(n.Text);
+  TNativeFields n;
+  const String* text = nullptr;
+  if (!ReadMemoState(Handle(), n, text)) return;
+  const auto& lines = Layout(*text);
   const auto count = static_cast<Integer>(lines.size());
-  const Integer line = LineOf(lines, std::clamp(EditCaret(n), 0, static_cast<Integer>(n.Text.size())));
+  const Integer line = LineOf(lines, std::clamp(EditCaret(n), 0, static_cast<Integer>(text->size())));
   const Integer shown = LinesShown();
   Integer first = std::clamp(n.FirstVisible, 0, count - 1);
   if (line < first) first = line;
@@ -1648,7 +1740,7 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
   Integer left = 0;
   if (!Wraps()) {
     const TShownLine& l = lines[static_cast<size_t>(line)];
-    const Integer x = Widths(Font()->LogFont(), n.Text)(l.Start, std::clamp(EditCaret(n), l.Start, l.Start + l.Length));
+    const Integer x = Widths(Font()->LogFont(), *text)(l.Start, std::clamp(EditCaret(n), l.Start, l.Start + l.Length));
     const Integer room = std::max(1, EditFormatRect(Handle(), n).Width() - 1);  // the caret's pixel
     // Gone out at the left, it comes back with half the width of what was before it.
     left = x < n.HorzPos ? std::max(0, x - room / 2) : std::max(n.HorzPos, x - room);
@@ -1656,7 +1748,7 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
   if (first != n.FirstVisible || left != n.HorzPos) {
     n.FirstVisible = first;
     n.HorzPos = left;
-    SetNativeState(Handle(), n);
+    SetNativeFields(Handle(), n);
     Invalidate();
   }
   SyncEditScrollBars(Handle());
@@ -1667,12 +1759,16 @@ void TCustomMemo::EMScrollCaret(TMessage& msg) {
 // line's start and length are those Lines reads; the empty line after a final break counts.
 // Unwrapped, the edit counts its hard lines itself.
 void TCustomMemo::EMLineMessage(TMessage& msg) {
-  TNativeState n;
-  if (!Wraps() || !GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  TNativeFields n;
+  const String* text = nullptr;
+  // Unwrapped, the shown lines are the hard lines the edit counts: read from the layout kept,
+  // not counted through the text. A line's length there stays the edit's (a selection
+  // inside a CR LF counts as the edit counts it).
+  if ((!Wraps() && msg.Msg == EM_LINELENGTH) || !ReadMemoState(Handle(), n, text)) return VCL_INHERITED(msg);
   constexpr WPARAM kCurrent = static_cast<WPARAM>(-1);
-  const auto& lines = Layout(n.Text);
+  const auto& lines = Layout(*text);
   const auto count = static_cast<Integer>(lines.size());
-  const auto size = static_cast<Integer>(n.Text.size());
+  const auto size = static_cast<Integer>(text->size());
   // A position past the text (a negative one but -1 too) stands for its end.
   auto lineAt = [&](WPARAM pos) {
     return LineOf(lines, static_cast<Integer>(std::min<WPARAM>(pos, static_cast<WPARAM>(size))));
@@ -1719,14 +1815,15 @@ void TCustomMemo::EMLineMessage(TMessage& msg) {
 // character, which is the next piece's start.
 void TCustomMemo::EMMoveByLines(TMessage& msg) {
   auto* move = reinterpret_cast<TEditLineMove*>(msg.LParam);
-  TNativeState n;
-  if (!move || !Wraps() || !GetNativeState(Handle(), &n)) return VCL_INHERITED(msg);
+  TNativeFields n;
+  const String* text = nullptr;
+  if (!move || !Wraps() || !ReadMemoState(Handle(), n, text)) return VCL_INHERITED(msg);
   msg.Result = 1;
   const LOGFONTW font = Font()->LogFont();
-  const auto widthOf = Widths(font, n.Text);
-  const auto& lines = Layout(n.Text);
+  const auto widthOf = Widths(font, *text);
+  const auto& lines = Layout(*text);
   const auto count = static_cast<Integer>(lines.size());
-  const Integer caret = std::clamp(move->Caret, 0, static_cast<Integer>(n.Text.size()));
+  const Integer caret = std::clamp(move->Caret, 0, static_cast<Integer>(text->size()));
   const Integer line = LineOf(lines, caret);
   const Integer to = line + move->Lines;
   move->Result = -1;
@@ -1736,8 +1833,8 @@ void TCustomMemo::EMMoveByLines(TMessage& msg) {
   const TShownLine& l = lines[static_cast<size_t>(to)];
   Integer end = l.Start + l.Length;
   if (to + 1 < count && lines[static_cast<size_t>(to) + 1].Start == end && end > l.Start)
-    end = PreviousPoint(n.Text, end);
-  move->Result = NearestBoundary(n.Text, l.Start, std::min(end, l.Start + std::max(0, x) + 1), end, x, widthOf);
+    end = PreviousPoint(*text, end);
+  move->Result = NearestBoundary(*text, l.Start, std::min(end, l.Start + std::max(0, x) + 1), end, x, widthOf);
   move->GoalX = x;
 }
 
@@ -1762,20 +1859,22 @@ void TCustomMemo::PaintWindow(HDC dc) {
     TColor textColor = Font()->Color();
     canvas->Brush()->SetColor(AskPaintColors(this, canvas->Handle(), textColor));
     canvas->FillRect(GetClientRect());
-    TNativeState n;
-    GetNativeState(Handle(), &n);
+    TNativeFields n;
+    const String* shown = nullptr;
+    if (!ReadMemoState(Handle(), n, shown)) return;
+    const String& all = *shown;
     const TRect rc = EditFormatRect(Handle(), n);
     const LOGFONTW font = Font()->LogFont();
     const Integer height = std::max(1, TextMeasurer()->Metrics(font).Height);
-    const auto& lines = Layout(n.Text);
+    const auto& lines = Layout(all);
     const Integer selEnd = n.SelStart + n.SelLength;
     const bool showSel = n.SelLength > 0 && (Focused() || (n.Style & ES_NOHIDESEL));
-    auto widthOf = Widths(font, n.Text);
+    auto widthOf = Widths(font, all);
     for (Integer i = std::max(0, n.FirstVisible), y = LinesTop(); i < static_cast<Integer>(lines.size()) && y < rc.Bottom;
          ++i, y += height) {
       const TShownLine& l = lines[static_cast<size_t>(i)];
       String buffer;
-      const String text(Shaped(StringView(n.Text).substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length)), buffer));
+      const String text(Shaped(StringView(all).substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length)), buffer));
       const TRect band{rc.Left, y, rc.Right, y + height};
       const Integer left = rc.Left - n.HorzPos;
       canvas->Brush()->SetStyle(bsClear);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "sys/system/StringList.h"
@@ -447,7 +448,6 @@ class TEdit : public TCustomEdit {
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TCustomMemo;
-struct TMemoLineWidths;
 
 // The memo's lines over the window text (hard lines; with WordWrap the lines as shown), read
 // and written alike.
@@ -522,6 +522,8 @@ class TCustomMemo : public TCustomEdit {
   void EMMoveByLines(TMessage& msg);
   // The lines, page and widest line the native class sets the bars from (StdCtrlsMemoBars.cpp).
   void EMScrollMetrics(TMessage& msg);
+  // The widest unwrapped line of the layout just made of `text`, in pixels (StdCtrlsMemoBars.cpp).
+  Integer WidestLine(const String& text);
   void CMFontChanged(TMessage& msg);
   void PaintWindow(HDC dc) override;
   // Lays out the hard lines from `from` (a shown line's start) on, appending them; stops after
@@ -533,19 +535,29 @@ class TCustomMemo : public TCustomEdit {
  private:
   // The layout of the window's text (see ShownLine), its last empty line left out.
   const std::vector<TShownLine>& CurrentLayout(Integer& count);
+  // The text CurrentLayout laid out: the window's where it keeps it, else the kept copy.
+  const String& LaidOutText() const;
+  // Lays out again the shown lines from a few before `prefix` (the units before it are
+  // unchanged) until the old layout is met again in the last `suffix` units, moved by `shift`.
+  void Relayout(const String& text, Integer prefix, Integer suffix, Integer shift);
+  // Lines [at, at + removed) of the layout gave way to `inserted` new ones: their widths follow.
+  void SpliceWidths(const String& text, size_t at, size_t removed, size_t inserted);
   TMemoStrings* fLines;
   // The last layout, so that a key in a long text lays out only the lines it changed.
   struct TLayoutCache {
-    String Text;
+    String Text;            // the text laid out, unless it is the window's (OfWindow)
+    bool OfWindow = false;  // laid out from the window's text, where the window keeps it
     std::vector<TShownLine> Lines;
     bool Wrap = false;
     Integer Width = 0;
     LOGFONTW Font;
     const void* Measurer = nullptr;
-    UInt64 Stamp = 0;  // the window text's stamp Text matches (0: not known)
+    UInt64 Stamp = 0;  // the text's stamp the lines match (0: not known)
+    // Unwrapped, once the widest line was asked: each line's width in pixels and how many
+    // lines have each width (the widest is the last), kept for the lines an edit left alone.
+    std::vector<Integer> Widths;
+    std::map<Integer, Integer> WidthCounts;
   } fLayout;
-  // Each unwrapped line's width, measured again only where an edit changed the text.
-  std::shared_ptr<TMemoLineWidths> fLineWidths;
   TScrollStyle fScrollBars = ssNone;
   bool fWantReturns = true;
   bool fWantTabs = false;

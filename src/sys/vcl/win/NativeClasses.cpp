@@ -1,6 +1,6 @@
-// The native control classes and the clipboard. Each procedure reads the record's state,
-// works on the copy and writes it back before it notifies anyone: no lock is held while the
-// parent runs.
+// The native control classes and the clipboard. Each procedure reads the record's state (an
+// edit its fields, its text where the window keeps it), works on the copy and writes it back
+// before it notifies anyone: no lock is held while the parent runs.
 #include "sys/vcl/win/NativeClasses.h"
 
 #include <algorithm>
@@ -15,11 +15,11 @@
 
 const Char* const PROGRESS_CLASS = u"msctls_progress32";
 
-void StoreNativeFont(TNativeState& n, WPARAM font) {
+void StoreNativeFont(TNativeFields& n, WPARAM font) {
   n.HasFont = font && GetObjectLogFont(reinterpret_cast<HFONT>(font), n.Font) > 0;
 }
 
-LOGFONTW NativeFont(const TNativeState& n) {
+LOGFONTW NativeFont(const TNativeFields& n) {
   LOGFONTW font;
   if (n.HasFont) return n.Font;
   GetObjectLogFont(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), font);
@@ -35,7 +35,7 @@ void NotifyParent(HWND wnd, Word code) {
 
 bool IsKeyDown(Integer vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
-TRect EditFormatRect(HWND wnd, const TNativeState& n) {
+TRect EditFormatRect(HWND wnd, const TNativeFields& n) {
   if (!n.FormatRect.IsEmpty()) return n.FormatRect;
   TRect rc;
   GetClientRect(wnd, &rc);
@@ -49,11 +49,11 @@ Integer TextLimitParam(WPARAM count) {
   return count >= kLargest ? 0 : static_cast<Integer>(count);
 }
 
-Integer EditCaret(const TNativeState& n) { return n.CaretAtStart ? n.SelStart : n.SelStart + n.SelLength; }
-Integer EditAnchor(const TNativeState& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
+Integer EditCaret(const TNativeFields& n) { return n.CaretAtStart ? n.SelStart : n.SelStart + n.SelLength; }
+Integer EditAnchor(const TNativeFields& n) { return n.CaretAtStart ? n.SelStart + n.SelLength : n.SelStart; }
 
-Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf) {
-  const String& text = n.Text;
+Integer EditFirstVisible(const TNativeFields& n, const String& text, Integer width,
+                         const std::function<Integer(Integer, Integer)>& widthOf) {
   const auto len = static_cast<Integer>(text.size());
   // Every start tried is a code point's: a measurer may give half a pair a width of its own,
   // and a start inside a pair would show that half.
@@ -89,29 +89,29 @@ namespace {
 // --- Buttons ---
 
 LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  TNativeState n;
-  if (!GetNativeState(wnd, &n)) return 0;
+  TNativeFields n;
+  if (!GetNativeFields(wnd, &n)) return 0;
   const Cardinal type = n.Style & BS_TYPEMASK;
   const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_SPLITBUTTON ||
                     type == BS_DEFSPLITBUTTON || type == BS_COMMANDLINK || type == BS_DEFCOMMANDLINK ||
                     type == BS_OWNERDRAW;
   // The auto styles change their own check before the parent hears of the click.
   auto click = [&] {
-    if (GetNativeState(wnd, &n)) {
+    if (GetNativeFields(wnd, &n)) {
       if (type == BS_AUTOCHECKBOX)
         n.Check = n.Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
       else if (type == BS_AUTO3STATE)
         n.Check = n.Check == BST_UNCHECKED ? BST_CHECKED : n.Check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED;
       else if (type == BS_AUTORADIOBUTTON)
         n.Check = BST_CHECKED;
-      SetNativeState(wnd, n);
+      SetNativeFields(wnd, n);
     }
     NotifyParent(wnd, BN_CLICKED);
   };
   auto setPushed = [&](bool value) {
     if (n.Pushed == value) return;
     n.Pushed = value;
-    SetNativeState(wnd, n);
+    SetNativeFields(wnd, n);
     InvalidateRect(wnd, nullptr, false);
   };
   switch (msg) {
@@ -122,7 +122,7 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // leaves the check as it is (the control wrapping the window ignores it too).
       if (wParam <= static_cast<WPARAM>(BST_INDETERMINATE) && n.Check != static_cast<Integer>(wParam)) {
         n.Check = static_cast<Integer>(wParam);
-        SetNativeState(wnd, n);
+        SetNativeFields(wnd, n);
         InvalidateRect(wnd, nullptr, false);
       }
       return 0;
@@ -133,7 +133,7 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case BM_SETSTYLE:
       n.Style = (n.Style & ~0xFFFFu) | (static_cast<Cardinal>(wParam) & 0xFFFF);
-      SetNativeState(wnd, n);
+      SetNativeFields(wnd, n);
       if (lParam) InvalidateRect(wnd, nullptr, false);
       return 0;
     case BM_CLICK:
@@ -198,14 +198,27 @@ LRESULT ButtonProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // --- Edits ---
 
-Integer TextLength(const TNativeState& n) { return static_cast<Integer>(n.Text.size()); }
-Integer CaretOf(const TNativeState& n) { return EditCaret(n); }
-Integer AnchorOf(const TNativeState& n) { return EditAnchor(n); }
+// An edit's fields, copied, and its text where the window keeps it: a key or a caret move in a
+// long text copies none of it. Only the edit's procedure changes the text, through
+// ReplaceWindowText, so the reference stays the window's text throughout a message.
+struct TEditState : TNativeFields {
+  const String& Text() const { return *fText; }
+  const String* fText = nullptr;
+};
+
+bool ReadEditState(HWND wnd, TEditState* n) {
+  n->fText = WindowTextRef(wnd);
+  return n->fText && GetNativeFields(wnd, n);
+}
+
+Integer TextLength(const TEditState& n) { return static_cast<Integer>(n.Text().size()); }
+Integer CaretOf(const TEditState& n) { return EditCaret(n); }
+Integer AnchorOf(const TEditState& n) { return EditAnchor(n); }
 
 // Both ends rest on code point boundaries: a place inside a pair moves to the pair's start.
-void SetSel(TNativeState& n, Integer anchor, Integer caret) {
-  anchor = PointStart(n.Text, std::clamp(anchor, 0, TextLength(n)));
-  caret = PointStart(n.Text, std::clamp(caret, 0, TextLength(n)));
+void SetSel(TEditState& n, Integer anchor, Integer caret) {
+  anchor = PointStart(n.Text(), std::clamp(anchor, 0, TextLength(n)));
+  caret = PointStart(n.Text(), std::clamp(caret, 0, TextLength(n)));
   n.SelStart = std::min(anchor, caret);
   n.SelLength = std::abs(caret - anchor);
   n.CaretAtStart = caret < anchor;
@@ -216,7 +229,7 @@ void SetSel(TNativeState& n, Integer anchor, Integer caret) {
 // past the text (a negative value other than -1 included) stands for its end, as the
 // platform's unsigned reading has it. Only the full-width -1 asks for the selection's place.
 constexpr WPARAM kCurrent = static_cast<WPARAM>(-1);
-Integer PositionParam(const TNativeState& n, UInt64 value) {
+Integer PositionParam(const TEditState& n, UInt64 value) {
   return static_cast<Integer>(std::min<UInt64>(value, static_cast<UInt64>(TextLength(n))));
 }
 
@@ -224,44 +237,44 @@ bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
 bool IsBreak(Char c) { return c == u'\r' || c == u'\n'; }
 
 // Past the line break at `pos`: CR LF, a lone CR and a lone LF each end a line.
-Integer BreakEnd(const TNativeState& n, Integer pos) {
-  return pos + (n.Text[pos] == u'\r' && pos + 1 < TextLength(n) && n.Text[pos + 1] == u'\n' ? 2 : 1);
+Integer BreakEnd(const TEditState& n, Integer pos) {
+  return pos + (n.Text()[pos] == u'\r' && pos + 1 < TextLength(n) && n.Text()[pos + 1] == u'\n' ? 2 : 1);
 }
 
 // The hard line holding a position: [start, end) without the line break. A position inside a
 // CR LF is the line's before it.
-void LineAround(const TNativeState& n, Integer pos, Integer& start, Integer& end) {
+void LineAround(const TEditState& n, Integer pos, Integer& start, Integer& end) {
   pos = std::clamp(pos, 0, TextLength(n));
-  if (pos > 0 && pos < TextLength(n) && n.Text[pos - 1] == u'\r' && n.Text[pos] == u'\n') --pos;
+  if (pos > 0 && pos < TextLength(n) && n.Text()[pos - 1] == u'\r' && n.Text()[pos] == u'\n') --pos;
   start = pos;
-  while (start > 0 && !IsBreak(n.Text[start - 1])) --start;
+  while (start > 0 && !IsBreak(n.Text()[start - 1])) --start;
   end = pos;
-  while (end < TextLength(n) && !IsBreak(n.Text[end])) ++end;
+  while (end < TextLength(n) && !IsBreak(n.Text()[end])) ++end;
 }
 
 // Ctrl+Right: past the word and the blanks after it; a line break is a stop of its own.
-Integer NextWordStart(const TNativeState& n, Integer pos) {
+Integer NextWordStart(const TEditState& n, Integer pos) {
   const Integer len = TextLength(n);
-  if (pos < len && IsBreak(n.Text[pos])) return BreakEnd(n, pos);
-  while (pos < len && !IsBlank(n.Text[pos]) && !IsBreak(n.Text[pos])) ++pos;
-  while (pos < len && IsBlank(n.Text[pos])) ++pos;
+  if (pos < len && IsBreak(n.Text()[pos])) return BreakEnd(n, pos);
+  while (pos < len && !IsBlank(n.Text()[pos]) && !IsBreak(n.Text()[pos])) ++pos;
+  while (pos < len && IsBlank(n.Text()[pos])) ++pos;
   return pos;
 }
 
 // Ctrl+Left: back over blanks, then to the start of the word before them.
-Integer PreviousWordStart(const TNativeState& n, Integer pos) {
-  if (pos > 0 && IsBreak(n.Text[pos - 1]))
-    return pos - (n.Text[pos - 1] == u'\n' && pos > 1 && n.Text[pos - 2] == u'\r' ? 2 : 1);
-  while (pos > 0 && IsBlank(n.Text[pos - 1])) --pos;
-  while (pos > 0 && !IsBlank(n.Text[pos - 1]) && !IsBreak(n.Text[pos - 1])) --pos;
+Integer PreviousWordStart(const TEditState& n, Integer pos) {
+  if (pos > 0 && IsBreak(n.Text()[pos - 1]))
+    return pos - (n.Text()[pos - 1] == u'\n' && pos > 1 && n.Text()[pos - 2] == u'\r' ? 2 : 1);
+  while (pos > 0 && IsBlank(n.Text()[pos - 1])) --pos;
+  while (pos > 0 && !IsBlank(n.Text()[pos - 1]) && !IsBreak(n.Text()[pos - 1])) --pos;
   return pos;
 }
 
-Integer LineStarts(const TNativeState& n, std::vector<Integer>* starts) {
+Integer LineStarts(const TEditState& n, std::vector<Integer>* starts) {
   Integer count = 1;
   if (starts) starts->assign(1, 0);
   for (Integer i = 0; i < TextLength(n); ++i)
-    if (IsBreak(n.Text[i])) {
+    if (IsBreak(n.Text()[i])) {
       i = BreakEnd(n, i) - 1;
       ++count;
       if (starts) starts->push_back(i + 1);
@@ -274,7 +287,7 @@ Integer LineStarts(const TNativeState& n, std::vector<Integer>* starts) {
 // What the bars and scrolling go by: the control's lines when it answers, else hard lines at
 // the font's height and 8 pixels a character (the bare class's guess, as for EM_CHARFROMPOS).
 // Whatever the answer, every figure is one the sums below can take.
-TEditScrollMetrics EditScrollMetrics(HWND wnd, const TNativeState& n, bool widest) {
+TEditScrollMetrics EditScrollMetrics(HWND wnd, const TEditState& n, bool widest) {
   TEditScrollMetrics m;
   m.Widest = widest;
   if (!SendMessage(wnd, EM_SCROLLMETRICS, 0, reinterpret_cast<LPARAM>(&m))) {
@@ -323,8 +336,8 @@ void SetEditBar(HWND wnd, Integer bar, Integer max, Integer page, Integer pos) {
 // within the text (sideways only where the widest line is known: with a horizontal bar, or
 // when `widest` asks), repaints when they moved and sets the bars from them. The caret stays.
 void PlaceEditView(HWND wnd, Int64 top, Int64 left, bool widest) {
-  TNativeState n;
-  if (!GetNativeState(wnd, &n) || !(n.Style & ES_MULTILINE)) return;
+  TEditState n;
+  if (!ReadEditState(wnd, &n) || !(n.Style & ES_MULTILINE)) return;
   const auto style = static_cast<Cardinal>(GetWindowLong(wnd, GWL_STYLE));
   widest = widest || (style & WS_HSCROLL);
   const TEditScrollMetrics m = EditScrollMetrics(wnd, n, widest);
@@ -334,7 +347,7 @@ void PlaceEditView(HWND wnd, Int64 top, Int64 left, bool widest) {
   if (first != n.FirstVisible || horz != n.HorzPos) {
     n.FirstVisible = first;
     n.HorzPos = horz;
-    SetNativeState(wnd, n);
+    SetNativeFields(wnd, n);
     InvalidateRect(wnd, nullptr, true);
   }
   if (style & WS_VSCROLL) SetEditBar(wnd, SB_VERT, m.Lines - 1, m.Page, first);
@@ -357,8 +370,8 @@ void StopEditBarRepeat(HWND wnd) {
 void EditBarScroll(HWND wnd, Integer bar, WPARAM wParam) {
   const UINT code = wParam & 0xFFFF;
   if (code == SB_ENDSCROLL) return StopEditBarRepeat(wnd);
-  TNativeState n;
-  if (!GetNativeState(wnd, &n) || !(n.Style & ES_MULTILINE)) return;
+  TEditState n;
+  if (!ReadEditState(wnd, &n) || !(n.Style & ES_MULTILINE)) return;
   const bool vert = bar == SB_VERT;
   const TEditScrollMetrics m = EditScrollMetrics(wnd, n, !vert);
   const Int64 at = vert ? n.FirstVisible : n.HorzPos, line = vert ? 1 : m.CharWidth, page = vert ? m.Page : m.View;
@@ -395,7 +408,7 @@ UINT EditBarCodeAt(HWND wnd, Integer bar, TPoint screen) {
 
 class TEdit {
  public:
-  explicit TEdit(HWND wnd) : fWnd(wnd) { fValid = GetNativeState(wnd, &n); }
+  explicit TEdit(HWND wnd) : fWnd(wnd) { fValid = ReadEditState(wnd, &n); }
   bool Valid() const { return fValid; }
   bool ReadOnly() const { return n.Style & ES_READONLY; }
   bool MultiLine() const { return n.Style & ES_MULTILINE; }
@@ -414,14 +427,12 @@ class TEdit {
       fMaxText = true;
     }
     if (text.empty() && n.SelLength == 0) return false;
-    if (undoable && !(typing && n.UndoTyping && n.CanUndo)) {
-      n.UndoText = n.Text;
-      n.UndoSelStart = n.SelStart;
-      n.UndoSelLength = n.SelLength;
-      n.CanUndo = true;
-    }
+    if (undoable)
+      KeepUndo(n.SelStart, n.SelLength, static_cast<Integer>(text.size()), typing && n.UndoTyping && n.CanUndo);
+    else
+      ForgetUndo();
     n.UndoTyping = typing;
-    n.Text.replace(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength), text);
+    ReplaceWindowText(fWnd, n.SelStart, n.SelLength, text);
     const Integer caret = n.SelStart + static_cast<Integer>(text.size());
     SetSel(n, caret, caret);
     n.Modified = true;
@@ -429,9 +440,41 @@ class TEdit {
     return true;
   }
 
+  // The undo step is a piece of the text, [UndoAt, UndoAt + UndoLength), and what it held
+  // before (UndoText). Typing on extends it over the hull of both pieces, whose units between
+  // them are as they were; a new step keeps the piece replaced now.
+  void KeepUndo(Integer at, Integer removed, Integer inserted, bool extend) {
+    const StringView text = n.Text();
+    if (!extend) {
+      n.UndoText = String(text.substr(static_cast<size_t>(at), static_cast<size_t>(removed)));
+      n.UndoAt = at;
+      n.UndoLength = inserted;
+      n.UndoSelStart = n.SelStart;
+      n.UndoSelLength = n.SelLength;
+      n.CanUndo = true;
+      return;
+    }
+    const Integer from = std::min(n.UndoAt, at), end = n.UndoAt + n.UndoLength, to = std::max(end, at + removed);
+    String before(text.substr(static_cast<size_t>(from), static_cast<size_t>(n.UndoAt - from)));
+    before += n.UndoText;
+    if (to > end) before += text.substr(static_cast<size_t>(end), static_cast<size_t>(to - end));
+    n.UndoText = std::move(before);
+    n.UndoAt = from;
+    n.UndoLength = to - from - removed + inserted;
+  }
+  // A change that cannot be undone leaves no step to take back: the piece would be stale.
+  void ForgetUndo() {
+    n.CanUndo = false;
+    n.UndoText.clear();
+  }
+
   bool Undo() {
     if (!n.CanUndo || ReadOnly()) return false;
-    std::swap(n.Text, n.UndoText);
+    // Taken back, the step holds what it replaced, so a second undo redoes it.
+    String now(StringView(n.Text()).substr(static_cast<size_t>(n.UndoAt), static_cast<size_t>(n.UndoLength)));
+    ReplaceWindowText(fWnd, n.UndoAt, n.UndoLength, n.UndoText);
+    n.UndoLength = static_cast<Integer>(n.UndoText.size());
+    n.UndoText = std::move(now);
     const Integer start = n.UndoSelStart, length = n.UndoSelLength;
     n.UndoSelStart = n.SelStart;
     n.UndoSelLength = n.SelLength;
@@ -446,7 +489,7 @@ class TEdit {
     if (n.SelLength == 0 || n.PasswordChar || (n.Style & ES_PASSWORD)) return false;
     if (!OpenClipboard(fWnd)) return false;
     EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, n.Text.substr(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength)));
+    SetClipboardData(CF_UNICODETEXT, n.Text().substr(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength)));
     CloseClipboard();
     return true;
   }
@@ -481,8 +524,8 @@ class TEdit {
     if (ch == VK_BACK) {
       if (ReadOnly()) return Refuse();
       if (n.SelLength == 0 && n.SelStart > 0) {
-        Integer from = PreviousPoint(n.Text, n.SelStart);
-        if (from > 0 && n.Text[from] == u'\n' && n.Text[from - 1] == u'\r') --from;
+        Integer from = PreviousPoint(n.Text(), n.SelStart);
+        if (from > 0 && n.Text()[from] == u'\n' && n.Text()[from - 1] == u'\r') --from;
         SetSel(n, n.SelStart, from);
       }
       Replace(String(), true);
@@ -545,19 +588,19 @@ class TEdit {
     switch (vk) {
       case VK_LEFT:
         if (!shift && n.SelLength) return move(n.SelStart);
-        return move(caret > 0 && n.Text[caret - 1] == u'\n' && caret > 1 && n.Text[caret - 2] == u'\r'
+        return move(caret > 0 && n.Text()[caret - 1] == u'\n' && caret > 1 && n.Text()[caret - 2] == u'\r'
                         ? caret - 2
-                        : PreviousPoint(n.Text, caret));
+                        : PreviousPoint(n.Text(), caret));
       case VK_RIGHT:
         if (!shift && n.SelLength) return move(n.SelStart + n.SelLength);
-        return move(caret < TextLength(n) && IsBreak(n.Text[caret]) ? BreakEnd(n, caret) : NextPoint(n.Text, caret));
+        return move(caret < TextLength(n) && IsBreak(n.Text()[caret]) ? BreakEnd(n, caret) : NextPoint(n.Text(), caret));
       case VK_HOME:
         return move(MultiLine() ? lineStart : 0);
       case VK_END:
         return move(MultiLine() ? lineEnd : TextLength(n));
       case VK_UP:
       case VK_DOWN:
-        if (!MultiLine()) return move(vk == VK_UP ? PreviousPoint(n.Text, caret) : NextPoint(n.Text, caret));
+        if (!MultiLine()) return move(vk == VK_UP ? PreviousPoint(n.Text(), caret) : NextPoint(n.Text(), caret));
         MoveLines(vk == VK_UP ? -1 : 1, move);
         return;
       case VK_PRIOR:
@@ -574,7 +617,7 @@ class TEdit {
         if (shift) return Cut();
         if (ReadOnly()) return Refuse();
         if (n.SelLength == 0)
-          SetSel(n, caret, caret < TextLength(n) && IsBreak(n.Text[caret]) ? BreakEnd(n, caret) : NextPoint(n.Text, caret));
+          SetSel(n, caret, caret < TextLength(n) && IsBreak(n.Text()[caret]) ? BreakEnd(n, caret) : NextPoint(n.Text(), caret));
         Replace(String(), true);
         return;
       case VK_INSERT:
@@ -616,7 +659,7 @@ class TEdit {
   // Writes the state back, then tells the parent.
   void Finish() {
     if (!fValid) return;
-    SetNativeState(fWnd, n);
+    SetNativeFields(fWnd, n);
     if (fPlaced) SyncEditScrollBars(fWnd);
     if (fChanged || fMoved || fRepaint) {
       SendMessage(fWnd, EM_SCROLLCARET, 0, 0);
@@ -638,14 +681,14 @@ class TEdit {
   // Selects the word holding pos (a double click).
   void SelectWord(Integer pos) {
     Integer start = pos, end = pos;
-    while (start > 0 && !IsBlank(n.Text[start - 1]) && !IsBreak(n.Text[start - 1])) --start;
-    while (end < TextLength(n) && !IsBlank(n.Text[end]) && !IsBreak(n.Text[end])) ++end;
+    while (start > 0 && !IsBlank(n.Text()[start - 1]) && !IsBreak(n.Text()[start - 1])) --start;
+    while (end < TextLength(n) && !IsBlank(n.Text()[end]) && !IsBreak(n.Text()[end])) ++end;
     SetSel(n, start, end);
     n.UndoTyping = false;
     fMoved = true;
   }
 
-  TNativeState n;
+  TEditState n;
   bool fChanged = false;
   bool fRepaint = false;
   bool fPlaced = false;  // a multi-line edit's view moved: its bars follow
@@ -670,8 +713,8 @@ LRESULT EditMouse(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(wnd, msg, wParam, lParam);
   // Taking the focus may select everything first; the click decides afterwards. A combo box
   // keeps the focus for its edit part and hands it the keys.
-  TNativeState part;
-  const HWND focus = GetNativeState(wnd, &part) && part.PartOf ? part.PartOf : wnd;
+  TNativeFields part;
+  const HWND focus = GetNativeFields(wnd, &part) && part.PartOf ? part.PartOf : wnd;
   if (msg != WM_MOUSEMOVE && GetFocus() != focus) SetFocus(focus);
   const Integer pos = CharPosIndex(SendMessage(wnd, EM_CHARFROMPOS, 0, lParam));
   TEdit e(wnd);
@@ -689,19 +732,19 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP)
     return EditMouse(wnd, msg, wParam, lParam);
   if (msg == WM_PAINT || msg == EM_CHARFROMPOS || msg == EM_SCROLLCARET || msg == WM_TIMER) {
-    TNativeState part;
+    TNativeFields part;
     TEditPartMessage asked{msg, wParam, lParam, 0};
-    if (GetNativeState(wnd, &part) && part.PartOf &&
+    if (GetNativeFields(wnd, &part) && part.PartOf &&
         SendMessage(part.PartOf, CBM_EDITPART, reinterpret_cast<WPARAM>(wnd), reinterpret_cast<LPARAM>(&asked)))
       return asked.Result;
   }
   TEdit e(wnd);
   if (!e.Valid()) return 0;
-  TNativeState& n = e.n;
+  TEditState& n = e.n;
   LRESULT result = 0;
   switch (msg) {
     case WM_SETTEXT:
-      n.Text = lParam ? String(reinterpret_cast<const Char*>(lParam)) : String();
+      ReplaceWindowText(wnd, 0, TextLength(n), lParam ? StringView(reinterpret_cast<const Char*>(lParam)) : StringView());
       n.PendingHalf = 0;
       SetSel(n, 0, 0);
       n.FirstVisible = n.HorzPos = 0;
@@ -822,7 +865,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const Integer pos = wParam == kCurrent ? n.SelStart : PositionParam(n, wParam);
       Integer line = 0;  // the breaks that end before it (not one it lies inside)
       for (Integer i = 0; i < pos; ++i)
-        if (IsBreak(n.Text[i])) {
+        if (IsBreak(n.Text()[i])) {
           i = BreakEnd(n, i) - 1;
           if (i < pos) ++line;
         }
@@ -857,7 +900,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SCROLLCARET:
       if (!e.MultiLine()) {
         const TRect rc = EditFormatRect(wnd, n);
-        n.FirstVisible = EditFirstVisible(n, rc.Width(), [](Integer from, Integer to) { return (to - from) * 8; });
+        n.FirstVisible = EditFirstVisible(n, n.Text(), rc.Width(), [](Integer from, Integer to) { return (to - from) * 8; });
       } else {
         // Bare, by hard lines and 8 pixels a character: the caret's line and column in view.
         const TEditScrollMetrics m = EditScrollMetrics(wnd, n, false);
@@ -890,8 +933,8 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!e.MultiLine() || wParam > SB_PAGEDOWN) return 0;
       const Integer was = n.FirstVisible;
       EditBarScroll(wnd, SB_VERT, code);
-      TNativeState now;
-      const Integer moved = GetNativeState(wnd, &now) ? now.FirstVisible - was : 0;
+      TNativeFields now;
+      const Integer moved = GetNativeFields(wnd, &now) ? now.FirstVisible - was : 0;
       return MakeLParam(moved, 1);
     }
     case WM_MOUSEWHEEL:
@@ -952,13 +995,13 @@ LRESULT StaticProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT ProgressProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  TNativeState n;
-  if (!GetNativeState(wnd, &n)) return 0;
+  TNativeFields n;
+  if (!GetNativeFields(wnd, &n)) return 0;
   const Integer old = n.Position;
   // Positions are summed in 64 bits and kept within the range.
   auto store = [&](Int64 position, LRESULT result) {
     n.Position = static_cast<Integer>(std::clamp<Int64>(position, n.RangeMin, std::max(n.RangeMin, n.RangeMax)));
-    SetNativeState(wnd, n);
+    SetNativeFields(wnd, n);
     InvalidateRect(wnd, nullptr, false);
     return result;
   };
@@ -1022,8 +1065,10 @@ Integer ScrollThumbPlace(HWND wnd, Integer bar, WPARAM wParam) {
 }
 
 void SyncEditScrollBars(HWND wnd) {
-  TNativeState n;
-  if (GetNativeState(wnd, &n)) PlaceEditView(wnd, n.FirstVisible, n.HorzPos, false);
+  // The sideways offset too is brought back within the widest line (none when wrapped), with
+  // a horizontal bar or without one.
+  TNativeFields n;
+  if (GetNativeFields(wnd, &n)) PlaceEditView(wnd, n.FirstVisible, n.HorzPos, true);
 }
 
 void RegisterNativeControlClasses() {

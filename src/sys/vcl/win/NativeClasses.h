@@ -13,23 +13,23 @@ void NotifyParent(HWND wnd, Word code);
 bool IsKeyDown(Integer vk);
 
 // WM_SETFONT: keeps a copy of the font (the sender keeps its object); a null font forgets it.
-void StoreNativeFont(TNativeState& n, WPARAM font);
+void StoreNativeFont(TNativeFields& n, WPARAM font);
 // The font WM_SETFONT gave, else the default GUI font.
-LOGFONTW NativeFont(const TNativeState& n);
+LOGFONTW NativeFont(const TNativeFields& n);
 // Where an edit's text goes, in client coordinates (EM_SETRECT, else the default inset).
-TRect EditFormatRect(HWND wnd, const TNativeState& n);
+TRect EditFormatRect(HWND wnd, const TNativeFields& n);
 // EM_LIMITTEXT's and CB_LIMITTEXT's count at full width: 0 (no limit) for 0 and for
 // anything from the largest limit on.
 Integer TextLimitParam(WPARAM count);
 // The caret's end and the fixed end of an edit's selection.
-Integer EditCaret(const TNativeState& n);
-Integer EditAnchor(const TNativeState& n);
+Integer EditCaret(const TNativeFields& n);
+Integer EditAnchor(const TNativeFields& n);
 // The first character a single-line edit shows so that its caret stays in view within
 // `width` pixels: the old one while the caret is inside, else moved just far enough; no room
 // left empty at the right while the text is scrolled. `widthOf(from, to)` measures the shown
 // characters [from, to); every character is taken to be at least a pixel wide, so only the
 // characters near the caret are ever measured.
-Integer EditFirstVisible(const TNativeState& n, Integer width, const std::function<Integer(Integer, Integer)>& widthOf);
+Integer EditFirstVisible(const TNativeFields& n, const String& text, Integer width, const std::function<Integer(Integer, Integer)>& widthOf);
 // A combo box's edit part has the box paint it, measure its text and run its caret's blink:
 // wParam is the part, lParam a TEditPartMessage with WM_PAINT, EM_CHARFROMPOS, EM_SCROLLCARET
 // or WM_TIMER; non-zero when the box answered (in Result), else the edit does it bare.

@@ -1072,6 +1072,11 @@ void SendScroll(HWND wnd, Integer bar, UINT code, Integer pos) {
 
 bool ScrollBarTrackInput(HWND wnd, UINT msg, const TPoint& screen) {
   if (!gTrack.Wnd || (wnd && wnd != gTrack.Wnd)) return false;
+  // A window gone while its bar was held takes no more input: the rest goes where it points.
+  if (!IsWindow(gTrack.Wnd)) {
+    gTrack = TTracking{};
+    return false;
+  }
   HWND target = gTrack.Wnd;
   Integer bar = gTrack.Bar;
   if (msg == WM_MOUSEMOVE && gTrack.Part == SB_THUMBTRACK) {

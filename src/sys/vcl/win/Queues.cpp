@@ -114,14 +114,22 @@ inline void ServeSends(TQueue* q) {
   if (q->SendCount.load(std::memory_order_acquire) != 0) ServeSendsSlow(q);
 }
 
-// Removes a queued message; caller holds q->M.
-std::deque<TPostedMsg>::iterator ErasePosted(TQueue* q, std::deque<TPostedMsg>::iterator it) {
+// Queues a message behind the others of its kind; caller holds q->M.
+void PushPosted(TQueue* q, const TPostedMsg& entry) {
+  if (!entry.Input) return q->Posted.push_back(entry);
+  q->Input.push_back(entry);
+  q->InputCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// Removes a queued message from its queue (Posted or Input); caller holds q->M.
+std::deque<TPostedMsg>::iterator ErasePosted(TQueue* q, std::deque<TPostedMsg>& from,
+                                             std::deque<TPostedMsg>::iterator it) {
   if (it->Input) q->InputCount.fetch_sub(1, std::memory_order_acq_rel);
-  if (it == q->Posted.begin()) {
-    q->Posted.pop_front();
-    return q->Posted.begin();
+  if (it == from.begin()) {
+    from.pop_front();
+    return from.begin();
   }
-  return q->Posted.erase(it);
+  return from.erase(it);
 }
 
 // Where keyboard input goes when it is read: the focus, else the active window.
@@ -257,8 +265,7 @@ bool Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool input) {
     TQueue* q = c.Queue;
     std::lock_guard qg(q->M);
     if (q->Epoch == c.Epoch) {  // still the same thread's queue
-      q->Posted.push_back(entry);
-      if (input) q->InputCount.fetch_add(1, std::memory_order_acq_rel);
+      PushPosted(q, entry);
       if (TakeWaiting(q)) Wake(q);
       return true;
     }
@@ -273,8 +280,7 @@ bool Post(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, bool input) {
     q = r->Queue;
     std::lock_guard qg(q->M);
     c = TPostCache{wnd, q, q->Epoch, s.Generation.load(std::memory_order_acquire)};
-    q->Posted.push_back(entry);
-    if (input) q->InputCount.fetch_add(1, std::memory_order_acq_rel);
+    PushPosted(q, entry);
     wake = TakeWaiting(q);
     if (wake) Wake(q);
   }
@@ -309,8 +315,7 @@ bool PostThreadMessage(Cardinal threadId, UINT msg, WPARAM wParam, LPARAM lParam
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam) {
   TQueue* q = CurrentQueue();
   std::lock_guard g(q->M);
-  q->Posted.push_back(TPostedMsg{MSG{0, msg, wParam, lParam, MessageTime(), {}}, true, true});
-  q->InputCount.fetch_add(1, std::memory_order_acq_rel);
+  PushPosted(q, TPostedMsg{MSG{0, msg, wParam, lParam, MessageTime(), {}}, true, true});
   if (TakeWaiting(q)) Wake(q);
 }
 
@@ -333,13 +338,10 @@ bool PeekMessage(MSG* out, HWND wnd, UINT filterMin, UINT filterMax, UINT remove
     std::lock_guard g(q->M);
     for (const bool input : {false, true}) {
       if (input && !withInput) break;  // input queued meanwhile: the next look takes it
-      for (auto it = q->Posted.begin(); it != q->Posted.end();) {
-        if (it->Input != input) {
-          ++it;
-          continue;
-        }
+      auto& from = input ? q->Input : q->Posted;
+      for (auto it = from.begin(); it != from.end();) {
         if (it->ToFocus && !focus) {  // no window takes keys now
-          it = ErasePosted(q, it);
+          it = ErasePosted(q, from, it);
           continue;
         }
         const HWND to = it->ToFocus ? focus : it->Msg.hwnd;
@@ -348,7 +350,7 @@ bool PeekMessage(MSG* out, HWND wnd, UINT filterMin, UINT filterMax, UINT remove
             *out = it->Msg;
             out->hwnd = to;
           }
-          if (remove) ErasePosted(q, it);
+          if (remove) ErasePosted(q, from, it);
           return true;
         }
         ++it;
@@ -399,7 +401,7 @@ bool WaitMessage() {
   UInt64 timeout;
   {
     std::unique_lock lk(q->M);
-    if (!q->Posted.empty() || !q->Sends.empty() || q->Quit) return true;
+    if (!q->Posted.empty() || !q->Input.empty() || !q->Sends.empty() || q->Quit) return true;
     UInt64 next = NextDue(q), now = os::GetTickCount64();
     if (next <= now) return true;
     timeout = next == ~0ull ? ~0ull : next - now;
@@ -408,7 +410,7 @@ bool WaitMessage() {
     if (!q->IsMain) {
       // A worker sleeps on its queue; with a virtual clock it looks again now and then.
       auto limit = std::chrono::milliseconds(VirtualClockActive() ? std::min<UInt64>(timeout, 20) : std::min<UInt64>(timeout, 1u << 30));
-      q->Cond.wait_for(lk, limit, [&] { return !q->Posted.empty() || !q->Sends.empty() || q->Quit; });
+      q->Cond.wait_for(lk, limit, [&] { return !q->Posted.empty() || !q->Input.empty() || !q->Sends.empty() || q->Quit; });
       q->Waiting = false;
       return true;
     }
@@ -529,6 +531,7 @@ void ReleaseThreadMessageQueue() {
     q->SendCount.store(0);
     ++q->Epoch;
     q->Posted.clear();
+    q->Input.clear();
     q->InputCount.store(0);
     q->Timers.clear();
     q->Quit = false;

@@ -347,8 +347,8 @@ std::vector<TRedrawRecord> TakeRedrawLog();
 void SetRedrawLogging(bool on);
 
 // --- Native state: what a native control holds; saved by DestroyWnd, restored by CreateWnd ---
-struct TNativeState {
-  String Text;
+// Everything but the text, which the window keeps apart (see TNativeState).
+struct TNativeFields {
   Cardinal Style = 0;
   std::vector<String> Items;
   std::vector<NativeInt> ItemData;
@@ -363,7 +363,10 @@ struct TNativeState {
   bool CaretAtStart = false;
   bool CanUndo = false;
   bool UndoTyping = false;  // typing continues the last undo step
+  // The undo step: the piece [UndoAt, UndoAt + UndoLength) of the text held UndoText, and the
+  // selection was UndoSelStart and UndoSelLength.
   String UndoText;
+  Integer UndoAt = 0, UndoLength = 0;
   Integer UndoSelStart = 0, UndoSelLength = 0;
   Integer LeftMargin = 0, RightMargin = 0;
   // The text's rectangle set by EM_SETRECT; empty: the client inset by 2 and the margins.
@@ -410,8 +413,27 @@ struct TNativeState {
   LOGFONTW Font;
   bool HasFont = false;
 };
+struct TNativeState : TNativeFields {
+  String Text;
+};
 bool GetNativeState(HWND wnd, TNativeState* state);
 bool SetNativeState(HWND wnd, const TNativeState& state);
+// The same without the text: a control reading or writing a field does not copy a long text.
+bool GetNativeFields(HWND wnd, TNativeFields* state);
+bool SetNativeFields(HWND wnd, const TNativeFields& state);
+// The window's text where the window keeps it, for the window's own thread, which alone
+// changes it: no copy. Valid until the text changes or the window goes; null for no window.
+const String* WindowTextRef(HWND wnd);
+// Replaces `length` units of the window's text from `start` (both within it) with `with`,
+// remembering the change for WindowTextChange.
+bool ReplaceWindowText(HWND wnd, Integer start, Integer length, StringView with);
+// The one change ReplaceWindowText made from the text of stamp `since` to the text now, so
+// that a reader keeping what it derived from the text updates only that piece; false when
+// the text is another change or more away (or no change at all).
+struct TTextChange {
+  Integer Start = 0, Removed = 0, Inserted = 0;
+};
+bool WindowTextChange(HWND wnd, UInt64 since, TTextChange* change);
 // A number that changes whenever the window's text may have changed (0: no such window), so
 // a reader can keep what it derived from the text without copying it to compare.
 UInt64 WindowTextStamp(HWND wnd);

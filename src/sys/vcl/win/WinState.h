@@ -50,6 +50,10 @@ struct TWndRec {
   Cardinal ExStyle = 0;
   String Text;
   UInt64 TextStamp = 0;  // changes with Text (NewTextStamp)
+  // The last change ReplaceWindowText made: from the text of stamp ChangeFrom to that of
+  // ChangeTo (valid while ChangeTo is TextStamp).
+  UInt64 ChangeFrom = 0, ChangeTo = 0;
+  TTextChange Change;
   TRect Rect;  // in the parent's client coordinates (the screen's for top-level windows)
   TRect Frame;  // the non-client insets: the client area is Rect less these on each side
   TRect Restore;  // a maximized or minimized window's normal rect, for SC_RESTORE
@@ -72,7 +76,7 @@ struct TWndRec {
   TScrollBarRec Scroll[2];
   void* Object = nullptr;
   TWndMethod Method;
-  TNativeState Native;
+  TNativeFields Native;  // the text is Text
   // Whether no two visible children overlap, as of layout stamp ChildrenStamp: then no higher
   // sibling covers a child and building its visible region skips the sibling walk.
   UInt64 ChildrenStamp = 0;
@@ -107,6 +111,8 @@ struct TTimerRec {
 
 // A queued message. Input (the input driver's keys and clicks) is read after every posted
 // message; keyboard input for the focus (ToFocus) takes the focus window when it is read.
+// Input waits in a queue of its own, so a pump reaches the first of a long run of keys
+// without looking through the run for a posted message.
 struct TPostedMsg {
   MSG Msg;
   bool Input = false;
@@ -122,8 +128,9 @@ struct TQueue {
   std::mutex M;
   std::condition_variable Cond;
   bool Waiting = false;  // the owner sleeps (or is about to) and wants a wake-up
-  std::deque<TPostedMsg> Posted;
-  std::atomic<Integer> InputCount{0};  // input in Posted
+  std::deque<TPostedMsg> Posted;  // posted messages, in order
+  std::deque<TPostedMsg> Input;   // input, in order
+  std::atomic<Integer> InputCount{0};  // the size of Input
   std::deque<std::shared_ptr<TSendRequest>> Sends;
   std::vector<TTimerRec> Timers;
   UInt64 TimerSeq = 0;

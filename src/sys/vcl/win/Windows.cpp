@@ -1075,13 +1075,38 @@ UInt64 WindowTextStamp(HWND wnd) {
   return r ? r->TextStamp : 0;
 }
 
-bool GetNativeState(HWND wnd, TNativeState* state) {
+bool GetNativeFields(HWND wnd, TNativeFields* state) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
   if (!r || !state) return false;
   *state = r->Native;
+  state->Style = r->Style;
+  return true;
+}
+
+bool GetNativeState(HWND wnd, TNativeState* state) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || !state) return false;
+  static_cast<TNativeFields&>(*state) = r->Native;
   state->Text = r->Text;
   state->Style = r->Style;
+  return true;
+}
+
+namespace {
+void StoreNativeFields(TWndRec* r, const TNativeFields& state) {
+  r->Native = state;
+  // The native part of the style (the low word) comes back; the framework's part stays.
+  r->Style = (r->Style & 0xFFFF0000u) | (state.Style & 0xFFFFu);
+}
+}  // namespace
+
+bool SetNativeFields(HWND wnd, const TNativeFields& state) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r) return false;
+  StoreNativeFields(r, state);
   return true;
 }
 
@@ -1089,12 +1114,36 @@ bool SetNativeState(HWND wnd, const TNativeState& state) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
   if (!r) return false;
-  r->Native = state;
+  StoreNativeFields(r, state);
   // Comparing would cost what copying does: a write counts as a change.
   r->Text = state.Text;
   r->TextStamp = NewTextStamp();
-  // The native part of the style (the low word) comes back; the framework's part stays.
-  r->Style = (r->Style & 0xFFFF0000u) | (state.Style & 0xFFFFu);
+  return true;
+}
+
+const String* WindowTextRef(HWND wnd) {
+  std::lock_guard g(State().Lock);
+  const TWndRec* r = Find(wnd);
+  return r ? &r->Text : nullptr;
+}
+
+bool ReplaceWindowText(HWND wnd, Integer start, Integer length, StringView with) {
+  std::lock_guard g(State().Lock);
+  TWndRec* r = Find(wnd);
+  if (!r || start < 0 || length < 0 || static_cast<size_t>(start) + static_cast<size_t>(length) > r->Text.size())
+    return false;
+  r->Text.replace(static_cast<size_t>(start), static_cast<size_t>(length), with);
+  r->ChangeFrom = r->TextStamp;
+  r->TextStamp = r->ChangeTo = NewTextStamp();
+  r->Change = TTextChange{start, length, static_cast<Integer>(with.size())};
+  return true;
+}
+
+bool WindowTextChange(HWND wnd, UInt64 since, TTextChange* change) {
+  std::lock_guard g(State().Lock);
+  const TWndRec* r = Find(wnd);
+  if (!r || !since || r->ChangeFrom != since || r->ChangeTo != r->TextStamp) return false;
+  if (change) *change = r->Change;
   return true;
 }
 
