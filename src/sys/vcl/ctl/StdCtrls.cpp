@@ -1173,8 +1173,14 @@ void TCustomEdit::WMUndo(TMessage& msg) {
     n.UndoText.clear();
     return;
   }
-  if (!kept || fReadOnly) return;
-  std::swap(n.Text, n.UndoText);
+  if (!kept || fReadOnly || n.UndoAt < 0 || n.UndoLength < 0 ||
+      n.UndoAt + n.UndoLength > static_cast<Integer>(n.Text.size()))
+    return;
+  // The step is a piece: taken back, it holds what it replaced, so a second undo redoes it.
+  String now = n.Text.substr(static_cast<size_t>(n.UndoAt), static_cast<size_t>(n.UndoLength));
+  n.Text.replace(static_cast<size_t>(n.UndoAt), static_cast<size_t>(n.UndoLength), n.UndoText);
+  n.UndoLength = static_cast<Integer>(n.UndoText.size());
+  n.UndoText = std::move(now);
   const Integer start = n.UndoSelStart, length = n.UndoSelLength;
   n.UndoSelStart = n.SelStart;
   n.UndoSelLength = n.SelLength;
