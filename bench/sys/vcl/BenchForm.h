@@ -2,6 +2,8 @@
 // backend, made with the units on first use.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
@@ -17,4 +19,14 @@ inline TForm* HeadlessBenchForm() {
     return f;
   }();
   return form;
+}
+
+// "x" typed into the edit and taken back with Backspace, each repainted, once an iteration.
+inline void TypeAndTakeBack(benchmark::State& state, HWND h) {
+  for (auto _ : state) {
+    SendMessage(h, WM_CHAR, u'x', 1);
+    UpdateWindow(h);
+    SendMessage(h, WM_CHAR, VK_BACK, 1);
+    UpdateWindow(h);
+  }
 }

@@ -98,13 +98,7 @@ void WrapTyping(benchmark::State& state, int kind) {
   TMemo* memo = WrapMemo(kind);
   memo->SetSelStart(4000);
   UpdateWindow(memo->Handle());
-  HWND h = memo->Handle();
-  for (auto _ : state) {
-    SendMessage(h, WM_CHAR, u'x', 1);
-    UpdateWindow(h);
-    SendMessage(h, WM_CHAR, VK_BACK, 1);
-    UpdateWindow(h);
-  }
+  TypeAndTakeBack(state, memo->Handle());
   FreeObj(memo);
 }
 

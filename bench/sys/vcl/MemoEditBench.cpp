@@ -57,13 +57,7 @@ void CaretMove(benchmark::State& state, Integer lines) {
 // "x" typed and taken back with Backspace, each repainted.
 void TypedKey(benchmark::State& state, Integer lines) {
   TMemo* memo = LongMemo(lines);
-  HWND h = memo->Handle();
-  for (auto _ : state) {
-    SendMessage(h, WM_CHAR, u'x', 1);
-    UpdateWindow(h);
-    SendMessage(h, WM_CHAR, VK_BACK, 1);
-    UpdateWindow(h);
-  }
+  TypeAndTakeBack(state, memo->Handle());
   FreeObj(memo);
 }
 
