@@ -625,22 +625,50 @@ class TX11Backend final : public IGuiBackend {
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect || !w->Mapped) return;
-    // A manager restacks and focuses its clients itself when asked; without one the window
-    // is raised and focused here.
+    AskActive(*w);
+  }
+
+  // A manager restacks and focuses its clients itself when asked (an iconified one comes back
+  // then); without one the window is raised and focused here, or as it maps.
+  void AskActive(TXWindow& w) {
     if (ManagerSupports(fWm[wActiveWindow])) {
       XEvent e{};
       e.xclient.type = ClientMessage;
-      e.xclient.window = w->Id;
+      e.xclient.window = w.Id;
       e.xclient.message_type = fWm[wActiveWindow];
       e.xclient.format = 32;
       e.xclient.data.l[0] = 1;  // asked by an application
       e.xclient.data.l[1] = CurrentTime;
       XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (w.Mapped) {
+      XRaiseWindow(fDpy, w.Id);
+      XSetInputFocus(fDpy, w.Id, RevertToParent, CurrentTime);
     } else {
-      XRaiseWindow(fDpy, w->Id);
-      XSetInputFocus(fDpy, w->Id, RevertToParent, CurrentTime);
+      w.FocusOnMap = true;
     }
     XFlush(fDpy);
+  }
+
+  // The modal form over a window the person activated, clicked or asked to close comes
+  // forward in its place: back from the icon (or unmapped by the manager) together with the
+  // windows it stands over, which a manager iconifies with it, then raised with the keyboard.
+  void BringModalForward(HWND modal) {
+    TXWindow* w = Find(modal);
+    if (!w || w->OverrideRedirect || !w->Shown) return;
+    std::vector<Window> chain{w->Id};
+    for (Window id = w->Id, owner = 0; chain.size() < 16 && XGetTransientForHint(fDpy, id, &owner) && owner;
+         id = owner) {
+      if (std::find(chain.begin(), chain.end(), owner) != chain.end()) break;
+      chain.push_back(owner);
+    }
+    // The lowest owner first, so that each maps under the window it owns.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      TXWindow* o = Find(HwndOf(*it));
+      if (!o || !o->Shown || o->OverrideRedirect || (o->Mapped && o->State != TNativeShowState::Minimized)) continue;
+      o->Wanted = TNativeShowState::Normal;
+      XMapWindow(fDpy, o->Id);
+    }
+    AskActive(*w);
   }
 
   // As the manager's own title buttons would: _NET_WM_STATE's maximized pair (the property
@@ -849,6 +877,16 @@ class TX11Backend final : public IGuiBackend {
     e.xclient.data.l[2] = static_cast<long>(fWm[wMaxHorz]);
     e.xclient.data.l[3] = 1;  // asked by an application
     XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  }
+
+  // The X focus came to `wnd` from a window of ours that the manager has just iconified or
+  // hidden: the manager's own choice of a next window, not the person's.
+  bool PassedOnFromIcon(HWND wnd) {
+    TXWindow* left = fFocusLeft.Wnd != wnd ? Find(fFocusLeft.Wnd) : nullptr;
+    if (!left || os::GetTickCount64() - fFocusLeft.At > 1000) return false;
+    std::vector<unsigned long> icccm = Items(left->Id, fWm[wIcccmState], fWm[wIcccmState]);
+    std::vector<unsigned long> net = Items(left->Id, fAtoms[aWmState], XA_ATOM);
+    return (!icccm.empty() && icccm[0] != NormalState) || std::find(net.begin(), net.end(), fWm[wHidden]) != net.end();
   }
 
   // The state the manager gives a shown window, from WM_STATE and _NET_WM_STATE; told to the
@@ -1126,19 +1164,28 @@ class TX11Backend final : public IGuiBackend {
       }
       case ClientMessage:
         if (e.xclient.message_type == fAtoms[aWmProtocols] && e.xclient.format == 32 &&
-            static_cast<Atom>(e.xclient.data.l[0]) == fAtoms[aWmDeleteWindow] && fSink)
-          fSink->CloseEvent(wnd);
+            static_cast<Atom>(e.xclient.data.l[0]) == fAtoms[aWmDeleteWindow]) {
+          // A window a running modal form disabled closes nothing (the manager's close, a
+          // pager's or a task bar's), now or when the modal form ends: the form comes forward.
+          if (HWND modal = X11ModalFormOver(wnd))
+            BringModalForward(modal);
+          else if (fSink)
+            fSink->CloseEvent(wnd);
+        }
         break;
       case FocusIn:
       case FocusOut:
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
             e.xfocus.detail == NotifyPointer)
           break;
+        if (e.type == FocusOut) fFocusLeft = {wnd, os::GetTickCount64()};
         // A window a modal form disabled is not activated (Alt+Tab, a pager, a click in it):
-        // the modal form comes forward and takes the keyboard in its place.
+        // the modal form comes forward and takes the keyboard in its place. Not when the
+        // manager passes the keyboard on just after the modal form went to its icon: the
+        // person's minimize stands until they turn to the program again.
         if (e.type == FocusIn)
           if (HWND modal = X11ModalFormOver(wnd)) {
-            Activate(modal);
+            if (!PassedOnFromIcon(wnd)) BringModalForward(modal);
             break;
           }
         if (e.type == FocusIn)
@@ -1165,6 +1212,10 @@ class TX11Backend final : public IGuiBackend {
         return true;
       case ButtonPress:
       case ButtonRelease:
+        // A click in a window a modal form disabled brings the form forward, also one whose
+        // window holds the keyboard already (the manager gave it on when the form went).
+        if (e.type == ButtonPress)
+          if (HWND modal = X11ModalFormOver(wnd)) BringModalForward(modal);
         Button(wnd, e.xbutton);
         return true;
       case KeyPress:
@@ -1564,6 +1615,10 @@ class TX11Backend final : public IGuiBackend {
   HWND fGrab = 0;
   std::vector<HWND> fRefit;  // windows whose bounds X holds otherwise than the layer asked
   HWND fActive = 0;  // the form holding the X focus
+  struct {
+    HWND Wnd = 0;
+    UInt64 At = 0;
+  } fFocusLeft;  // the last of our windows to lose the X focus, and when
   UInt64 fShowSeq = 0;
   String fClipboard;
   std::shared_ptr<const std::string> fClipboardUtf8;  // made at the first request
