@@ -681,6 +681,8 @@ TEST_F(X11BackendTest, AModalDialogMinimisedWithItsOwnerComesBackWithTheKeyboard
     char key = '1';
     for (const auto& m : minimised) {
       if (!failed.empty()) break;
+      // At a person's pace: the dialog has been in front a while.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       peer->Iconify(m.window);
       if (!peer->Until([&] { return !peer->Viewable(scene.XDialog) && !peer->Viewable(m.window); })) {
         failed = std::string("the manager did not minimise ") + m.what;

@@ -653,22 +653,52 @@ class TX11Backend final : public IGuiBackend {
   // forward in its place: back from the icon (or unmapped by the manager) together with the
   // windows it stands over, which a manager iconifies with it, then raised with the keyboard.
   void BringModalForward(HWND modal) {
+    fForward.Wnd = 0;
     TXWindow* w = Find(modal);
     if (!w || w->OverrideRedirect || !w->Shown) return;
-    std::vector<Window> chain{w->Id};
-    for (Window id = w->Id, owner = 0; chain.size() < 16 && XGetTransientForHint(fDpy, id, &owner) && owner;
-         id = owner) {
-      if (std::find(chain.begin(), chain.end(), owner) != chain.end()) break;
-      chain.push_back(owner);
-    }
+    // Brought forward since the event that asks for it: asked again, a manager would undo a
+    // minimize the person does meanwhile.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fDpy, &focus, &revert);
+    if (focus == w->Id && w->Mapped && w->State != TNativeShowState::Minimized) return;
     // The lowest owner first, so that each maps under the window it owns.
+    const std::vector<TXWindow*> chain = OwnerChain(*w);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      TXWindow* o = Find(HwndOf(*it));
-      if (!o || !o->Shown || o->OverrideRedirect || (o->Mapped && o->State != TNativeShowState::Minimized)) continue;
+      TXWindow* o = *it;
+      if (!o->Shown || o->OverrideRedirect || (o->Mapped && o->State != TNativeShowState::Minimized)) continue;
       o->Wanted = TNativeShowState::Normal;
       XMapWindow(fDpy, o->Id);
     }
     AskActive(*w);
+  }
+
+  // The window and the windows of ours its WM_TRANSIENT_FOR leads to, as X holds them.
+  std::vector<TXWindow*> OwnerChain(TXWindow& w) {
+    std::vector<TXWindow*> chain{&w};
+    for (Window id = w.Id, owner = 0; chain.size() < 16 && XGetTransientForHint(fDpy, id, &owner); id = owner) {
+      TXWindow* o = Find(HwndOf(owner));
+      if (!o || std::find(chain.begin(), chain.end(), o) != chain.end()) break;
+      chain.push_back(o);
+    }
+    return chain;
+  }
+
+  // A modal form brought forward when it is due, unless the manager took it, or a window it
+  // stands over, to the icon meanwhile (WM_STATE other than normal, _NET_WM_STATE_HIDDEN).
+  void ForwardWhenDue() {
+    if (!fForward.Wnd || os::GetTickCount64() < fForward.Due) return;
+    const HWND wnd = std::exchange(fForward.Wnd, 0);
+    HWND modal = Find(wnd) ? X11ModalFormOver(wnd) : 0;
+    TXWindow* w = modal ? Find(modal) : nullptr;
+    if (!w) return;
+    for (TXWindow* o : OwnerChain(*w)) {
+      std::vector<unsigned long> icccm = Items(o->Id, fWm[wIcccmState], fWm[wIcccmState]);
+      std::vector<unsigned long> net = Items(o->Id, fAtoms[aWmState], XA_ATOM);
+      if ((!icccm.empty() && icccm[0] != NormalState) || std::find(net.begin(), net.end(), fWm[wHidden]) != net.end())
+        return;
+    }
+    BringModalForward(modal);
   }
 
   // As the manager's own title buttons would: _NET_WM_STATE's maximized pair (the property
@@ -720,6 +750,11 @@ class TX11Backend final : public IGuiBackend {
     // A running transfer's requestor may stall: wake in time to give it up.
     int deadline = NextTransferDeadline();
     if (deadline >= 0 && (timeout < 0 || deadline < timeout)) timeout = deadline;
+    if (fForward.Wnd) {
+      const UInt64 now = os::GetTickCount64();
+      const int due = fForward.Due <= now ? 0 : static_cast<int>(fForward.Due - now);
+      if (timeout < 0 || due < timeout) timeout = due;
+    }
     int n = poll(fds, 2, timeout);
     if (n > 0 && (fds[1].revents & POLLIN)) {
       uint64_t v;
@@ -730,6 +765,7 @@ class TX11Backend final : public IGuiBackend {
     } else {
       TPipeGuard guard;
       DropStalledTransfers();
+      ForwardWhenDue();
     }
   }
 
@@ -742,6 +778,7 @@ class TX11Backend final : public IGuiBackend {
     TPipeGuard guard;
     if (fLost.load()) return false;
     DropStalledTransfers();
+    ForwardWhenDue();
     bool any = false;
     // The bounds X holds of a window the layer placed or sized beyond X's range, first: the
     // window manager's answers after them are newer.
@@ -877,16 +914,6 @@ class TX11Backend final : public IGuiBackend {
     e.xclient.data.l[2] = static_cast<long>(fWm[wMaxHorz]);
     e.xclient.data.l[3] = 1;  // asked by an application
     XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  }
-
-  // The X focus came to `wnd` from a window of ours that the manager has just iconified or
-  // hidden: the manager's own choice of a next window, not the person's.
-  bool PassedOnFromIcon(HWND wnd) {
-    TXWindow* left = fFocusLeft.Wnd != wnd ? Find(fFocusLeft.Wnd) : nullptr;
-    if (!left || os::GetTickCount64() - fFocusLeft.At > 1000) return false;
-    std::vector<unsigned long> icccm = Items(left->Id, fWm[wIcccmState], fWm[wIcccmState]);
-    std::vector<unsigned long> net = Items(left->Id, fAtoms[aWmState], XA_ATOM);
-    return (!icccm.empty() && icccm[0] != NormalState) || std::find(net.begin(), net.end(), fWm[wHidden]) != net.end();
   }
 
   // The state the manager gives a shown window, from WM_STATE and _NET_WM_STATE; told to the
@@ -1180,14 +1207,19 @@ class TX11Backend final : public IGuiBackend {
           break;
         if (e.type == FocusOut) fFocusLeft = {wnd, os::GetTickCount64()};
         // A window a modal form disabled is not activated (Alt+Tab, a pager, a click in it):
-        // the modal form comes forward and takes the keyboard in its place. Not when the
-        // manager passes the keyboard on just after the modal form went to its icon: the
-        // person's minimize stands until they turn to the program again.
+        // the modal form comes forward and takes the keyboard in its place. The keyboard come
+        // straight from the modal form may be the manager's choice of a next window as it
+        // takes the form to its icon, which it may tell only after: looked at again shortly,
+        // so that the person's minimize stands until they turn to the program again.
         if (e.type == FocusIn)
           if (HWND modal = X11ModalFormOver(wnd)) {
-            if (!PassedOnFromIcon(wnd)) BringModalForward(modal);
+            if (fFocusLeft.Wnd == modal && os::GetTickCount64() - fFocusLeft.At < 1000)
+              fForward = {wnd, os::GetTickCount64() + kForwardCheckMs};
+            else
+              BringModalForward(modal);
             break;
           }
+        if (e.type == FocusIn) fForward.Wnd = 0;  // the keyboard is back in the program's hands
         if (e.type == FocusIn)
           fActive = wnd;
         else if (fActive == wnd)
@@ -1619,6 +1651,11 @@ class TX11Backend final : public IGuiBackend {
     HWND Wnd = 0;
     UInt64 At = 0;
   } fFocusLeft;  // the last of our windows to lose the X focus, and when
+  struct {
+    HWND Wnd = 0;  // the disabled window that took the X focus
+    UInt64 Due = 0;
+  } fForward;  // a modal form to bring forward over it, unless it went to its icon by then
+  static constexpr UInt64 kForwardCheckMs = 300;
   UInt64 fShowSeq = 0;
   String fClipboard;
   std::shared_ptr<const std::string> fClipboardUtf8;  // made at the first request
