@@ -762,9 +762,10 @@ TEST_F(X11BackendTest, ACloseAskedOfAWindowAModalDialogDisabledClosesNothingNowO
       return;
     }
     peer->Key("Return");
-    // The settings dialog, still up, takes the keyboard on a click: its OK ends it.
+    // The profiler has the keyboard back; the settings dialog, still up, takes it on a click:
+    // its OK ends it.
     const TPoint inSettings{scene.Settings->Left() + 150, scene.Settings->Top() + 200};
-    const bool ended = peer->Until([&] { return !peer->Viewable(scene.XDialog); });
+    const bool ended = peer->Until([&] { return !peer->Viewable(scene.XDialog) && peer->Focus() == scene.XProfiler; });
     if (ended) peer->Click(inSettings.X, inSettings.Y);
     if (!ended || !peer->Until([&] { return peer->Focus() == scene.XSettings; })) {
       failed = "the settings dialog did not take the keyboard after the dialog ended";
