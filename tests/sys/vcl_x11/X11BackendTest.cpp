@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "X11Fixture.h"
 #include "XPeer.h"
 #include "common/TestSupport.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/backend/X11Backend.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -607,6 +609,179 @@ TEST_F(X11BackendTest, WhenTheDisplayGoesTheModalLoopEndsWithCancelAndLaterWindo
   EXPECT_THROW(later->Show(), EInvalidOperation);
   FreeObj(later);
   FreeObj(f);
+}
+
+// The settings dialog, the profiler beside it and the profiler's modal dialog over it, with a
+// field and a default OK; the dialog's activations counted, for the person to wait on.
+struct TModalScene {
+  TForm *Settings, *Profiler, *Dialog;
+  TEdit* Typed;
+  unsigned long XSettings, XProfiler, XDialog;
+  std::atomic<int> Got{0}, ProfilerCloses{0};
+  void Activate(TObject*) { ++Got; }
+  void Close(TObject*, TCloseAction&) { ++ProfilerCloses; }
+  // The modal dialog stands above the settings dialog in the manager's stacking.
+  bool DialogAbove(TXPeer& peer) const {
+    const std::vector<unsigned long> order = peer.Clients();
+    const auto s = std::find(order.begin(), order.end(), XSettings), d = std::find(order.begin(), order.end(), XDialog);
+    return s != order.end() && d != order.end() && d > s;
+  }
+  // In front again, with the keyboard, after `got` activations.
+  bool DialogForward(TXPeer& peer, int got) {
+    return peer.Until([&] { return Got > got && peer.Focus() == XDialog && DialogAbove(peer); });
+  }
+};
+
+template <class MakeForm>
+void MakeModalScene(TModalScene& s, MakeForm make) {
+  s.Settings = make(u"Settings");
+  s.Settings->SetBounds(20, 20, 300, 240);
+  s.Profiler = make(u"Profiler");
+  s.Profiler->SetBounds(360, 20, 300, 240);
+  s.Profiler->OnClose = {&s, &TModalScene::Close};
+  s.Dialog = make(u"Threads");
+  s.Dialog->SetBounds(390, 60, 240, 160);
+  s.Typed = New<TEdit>(s.Dialog);
+  s.Typed->SetBounds(10, 10, 90, 24);
+  s.Typed->SetParent(s.Dialog);
+  for (TForm* f : {s.Settings, s.Dialog}) {
+    auto* ok = New<TButton>(f);
+    ok->SetBounds(10, 100, 90, 24);
+    ok->SetParent(f);
+    ok->SetCaption(u"OK");
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+  }
+  s.Dialog->OnActivate = {&s, &TModalScene::Activate};
+  for (TForm* f : {s.Settings, s.Profiler, s.Dialog}) f->HandleNeeded();
+  s.XSettings = X11WindowOf(GuiBackend(), s.Settings->Handle());
+  s.XProfiler = X11WindowOf(GuiBackend(), s.Profiler->Handle());
+  s.XDialog = X11WindowOf(GuiBackend(), s.Dialog->Handle());
+}
+
+// The modal dialog minimised, alone or with the profiler it stands over (a task bar's iconify):
+// the person's minimize stands, and a click in the settings dialog, which the dialog disabled,
+// brings both back, the dialog raised and with the keyboard: the key typed then lands in it.
+TEST_F(X11BackendTest, AModalDialogMinimisedWithItsOwnerComesBackWithTheKeyboardOnAClickInAWindowItDisabled) {
+  PM_UNDER_WINDOW_MANAGER();
+  TModalScene scene;
+  MakeModalScene(scene, NewForm);
+  scene.Settings->Show();
+  scene.Profiler->Show();
+  ASSERT_TRUE(PumpApplicationUntil([&] { return GetActiveWindow() == scene.Profiler->Handle(); }));
+  const TPoint inSettings{scene.Settings->Left() + 150, scene.Settings->Top() + 200};
+  const HWND dialogWnd = scene.Dialog->Handle();
+  std::string failed;
+  std::thread person([&] {
+    const struct {
+      const char* what;
+      unsigned long window;
+    } minimised[] = {{"the profiler", scene.XProfiler}, {"the dialog", scene.XDialog}};
+    if (!peer->WaitViewable(scene.XDialog) || !scene.DialogForward(*peer, 0)) failed = "the dialog did not come up";
+    char key = '1';
+    for (const auto& m : minimised) {
+      if (!failed.empty()) break;
+      // At a person's pace: the dialog has been in front a while.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      peer->Iconify(m.window);
+      if (!peer->Until([&] { return !peer->Viewable(scene.XDialog) && !peer->Viewable(m.window); })) {
+        failed = std::string("the manager did not minimise ") + m.what;
+        break;
+      }
+      // What the manager did next (the keyboard passed on) brought nothing back.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      if (peer->Viewable(scene.XDialog)) {
+        failed = std::string("the dialog came back by itself after minimising ") + m.what;
+        break;
+      }
+      const int got = scene.Got;
+      peer->Click(inSettings.X, inSettings.Y);
+      if (!scene.DialogForward(*peer, got) || !peer->Viewable(scene.XProfiler))
+        failed = std::string("a click did not bring back the dialog and the profiler after minimising ") + m.what;
+      else
+        peer->Type(std::string(1, key++));
+    }
+    if (failed.empty())
+      peer->Key("Return");
+    else
+      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
+  });
+  const TModalResult result = scene.Dialog->ShowModal();
+  person.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(scene.Typed->Text(), u"12");
+  for (TForm* f : {scene.Dialog, scene.Profiler, scene.Settings}) FreeObj(f);
+}
+
+// The settings dialog modal, the profiler shown from it, the profiler's modal dialog over both:
+// a close asked of either disabled window (a pager's _NET_CLOSE_WINDOW to the manager, the
+// manager's WM_DELETE_WINDOW) closes nothing and brings the dialog forward from wherever the
+// keyboard was; nothing closes when the dialog ends either: the settings dialog waits for its OK.
+TEST_F(X11BackendTest, ACloseAskedOfAWindowAModalDialogDisabledClosesNothingNowOrLater) {
+  PM_UNDER_WINDOW_MANAGER();
+  TModalScene scene;
+  MakeModalScene(scene, NewForm);
+  const HWND settingsWnd = scene.Settings->Handle(), dialogWnd = scene.Dialog->Handle();
+  TModalResult dialogResult = mrNone;
+  TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
+    if (f != scene.Settings) return false;
+    scene.Profiler->Show();
+    PumpApplicationUntil([&] { return GetActiveWindow() == scene.Profiler->Handle(); });
+    dialogResult = scene.Dialog->ShowModal();
+    return true;
+  });
+  TScopeExit unhook([&] { SetModalDriverHook(std::move(before)); });
+  std::string failed;
+  std::thread person([&] {
+    const struct {
+      const char* how;
+      std::function<void()> ask;
+    } requests[] = {{"a pager's close of the settings dialog", [&] { peer->AskClose(scene.XSettings); }},
+                    {"a pager's close of the profiler", [&] { peer->AskClose(scene.XProfiler); }},
+                    {"the manager's close of the settings dialog", [&] { peer->SendDelete(scene.XSettings); }},
+                    {"the manager's close of the profiler", [&] { peer->SendDelete(scene.XProfiler); }}};
+    if (!peer->WaitViewable(scene.XDialog) || !scene.DialogForward(*peer, 0)) failed = "the dialog did not come up";
+    // Another program's window, where the keyboard goes between the requests.
+    const unsigned long elsewhere = peer->Cover(700, 560, 20, 20);
+    for (const auto& r : requests) {
+      if (!failed.empty()) break;
+      peer->FocusWindow(elsewhere);
+      if (!peer->Until([&] { return peer->Focus() == elsewhere; })) {
+        failed = "the keyboard did not go to another program";
+        break;
+      }
+      const int got = scene.Got;
+      r.ask();
+      if (!scene.DialogForward(*peer, got)) failed = std::string("the dialog did not come forward after ") + r.how;
+    }
+    peer->DestroyWindow(elsewhere);
+    if (!failed.empty()) {
+      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
+      PostMessage(settingsWnd, WM_CLOSE, 0, 0);
+      return;
+    }
+    peer->Key("Return");
+    // The profiler has the keyboard back; the settings dialog, still up, takes it on a click:
+    // its OK ends it.
+    const TPoint inSettings{scene.Settings->Left() + 150, scene.Settings->Top() + 200};
+    const bool ended = peer->Until([&] { return !peer->Viewable(scene.XDialog) && peer->Focus() == scene.XProfiler; });
+    if (ended) peer->Click(inSettings.X, inSettings.Y);
+    if (!ended || !peer->Until([&] { return peer->Focus() == scene.XSettings; })) {
+      failed = "the settings dialog did not take the keyboard after the dialog ended";
+      PostMessage(settingsWnd, WM_CLOSE, 0, 0);
+      return;
+    }
+    peer->Key("Return");
+  });
+  const TModalResult settingsResult = scene.Settings->ShowModal();
+  person.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(dialogResult, mrOk);
+  EXPECT_EQ(settingsResult, mrOk);
+  EXPECT_TRUE(scene.Profiler->Visible());
+  EXPECT_EQ(scene.ProfilerCloses, 0);
+  for (TForm* f : {scene.Dialog, scene.Profiler, scene.Settings}) FreeObj(f);
 }
 
 // gui-demo, with a plain message box before its form, in real windows of the server: read back

@@ -311,27 +311,41 @@ std::vector<std::string> TXPeer::AtomNames(unsigned long window, const char* pro
 }
 
 void TXPeer::AskState(unsigned long window, bool add, const char* first, const char* second) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(fDpy, "_NET_WM_STATE", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = add ? 1 : 0;
-  e.xclient.data.l[1] = static_cast<long>(XInternAtom(fDpy, first, False));
-  e.xclient.data.l[2] = static_cast<long>(XInternAtom(fDpy, second, False));
-  e.xclient.data.l[3] = 2;  // a pager's request
-  XSendEvent(fDpy, DefaultRootWindow(fDpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(fDpy, False);
+  AskManager(window, "_NET_WM_STATE",
+             {add ? 1 : 0, static_cast<long>(XInternAtom(fDpy, first, False)),
+              static_cast<long>(XInternAtom(fDpy, second, False)), 2 /* a pager's request */});
 }
 
 void TXPeer::Activate(unsigned long window) {
+  AskManager(window, "_NET_ACTIVE_WINDOW", {2 /* a pager's request */, CurrentTime});
+}
+
+void TXPeer::Iconify(unsigned long window) { AskManager(window, "WM_CHANGE_STATE", {IconicState}); }
+
+void TXPeer::AskClose(unsigned long window) {
+  AskManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2 /* a pager's request */});
+}
+
+void TXPeer::SendDelete(unsigned long window) {
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = window;
-  e.xclient.message_type = XInternAtom(fDpy, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.message_type = XInternAtom(fDpy, "WM_PROTOCOLS", False);
   e.xclient.format = 32;
-  e.xclient.data.l[0] = 2;  // a pager's request
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(fDpy, "WM_DELETE_WINDOW", False));
   e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(fDpy, window, False, NoEventMask, &e);
+  XSync(fDpy, False);
+}
+
+void TXPeer::AskManager(unsigned long window, const char* type, std::initializer_list<long> data) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(fDpy, type, False);
+  e.xclient.format = 32;
+  int i = 0;
+  for (long d : data) e.xclient.data.l[i++] = d;
   XSendEvent(fDpy, DefaultRootWindow(fDpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   XSync(fDpy, False);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -90,6 +91,14 @@ class TXPeer {
   // Asks the running manager to bring a client's window forward (from its icon too), as a task
   // bar does (a _NET_ACTIVE_WINDOW request to the root).
   void Activate(unsigned long window);
+  // Asks the running manager to iconify a client's window, as a task bar or xdotool's
+  // minimize does (WM_CHANGE_STATE to the root).
+  void Iconify(unsigned long window);
+  // Asks the running manager to close a client's window, as a pager or a task bar does
+  // (_NET_CLOSE_WINDOW to the root).
+  void AskClose(unsigned long window);
+  // The manager's own close: WM_DELETE_WINDOW sent to the client's window.
+  void SendDelete(unsigned long window);
   // True once a manager's check window stands on the root (_NET_SUPPORTING_WM_CHECK) and it
   // has mapped a window of ours: its loop is running (a map asked for during its start may
   // otherwise wait for the next event).
@@ -174,6 +183,9 @@ class TXPeer {
   bool ServeOne(const std::string& text, size_t piece = 0);
 
  private:
+  // A client message about `window` to the root, where the manager hears it.
+  void AskManager(unsigned long window, const char* type, std::initializer_list<long> data);
+
   struct _XDisplay* fDpy = nullptr;
   unsigned long fWindow = 0;
 };

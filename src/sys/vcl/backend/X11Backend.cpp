@@ -625,22 +625,80 @@ class TX11Backend final : public IGuiBackend {
     TPipeGuard guard;
     TXWindow* w = Find(wnd);
     if (!w || w->OverrideRedirect || !w->Mapped) return;
-    // A manager restacks and focuses its clients itself when asked; without one the window
-    // is raised and focused here.
+    AskActive(*w);
+  }
+
+  // A manager restacks and focuses its clients itself when asked (an iconified one comes back
+  // then); without one the window is raised and focused here, or as it maps.
+  void AskActive(TXWindow& w) {
     if (ManagerSupports(fWm[wActiveWindow])) {
       XEvent e{};
       e.xclient.type = ClientMessage;
-      e.xclient.window = w->Id;
+      e.xclient.window = w.Id;
       e.xclient.message_type = fWm[wActiveWindow];
       e.xclient.format = 32;
       e.xclient.data.l[0] = 1;  // asked by an application
       e.xclient.data.l[1] = CurrentTime;
       XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (w.Mapped) {
+      XRaiseWindow(fDpy, w.Id);
+      XSetInputFocus(fDpy, w.Id, RevertToParent, CurrentTime);
     } else {
-      XRaiseWindow(fDpy, w->Id);
-      XSetInputFocus(fDpy, w->Id, RevertToParent, CurrentTime);
+      w.FocusOnMap = true;
     }
     XFlush(fDpy);
+  }
+
+  // The modal form over a window the person activated, clicked or asked to close comes
+  // forward in its place: back from the icon (or unmapped by the manager) together with the
+  // windows it stands over, which a manager iconifies with it, then raised with the keyboard.
+  void BringModalForward(HWND modal) {
+    fForward.Wnd = 0;
+    TXWindow* w = Find(modal);
+    if (!w || w->OverrideRedirect || !w->Shown) return;
+    // Brought forward since the event that asks for it: asked again, a manager would undo a
+    // minimize the person does meanwhile.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fDpy, &focus, &revert);
+    if (focus == w->Id && w->Mapped && w->State != TNativeShowState::Minimized) return;
+    // The lowest owner first, so that each maps under the window it owns.
+    const std::vector<TXWindow*> chain = OwnerChain(*w);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      TXWindow* o = *it;
+      if (!o->Shown || o->OverrideRedirect || (o->Mapped && o->State != TNativeShowState::Minimized)) continue;
+      o->Wanted = TNativeShowState::Normal;
+      XMapWindow(fDpy, o->Id);
+    }
+    AskActive(*w);
+  }
+
+  // The window and the windows of ours its WM_TRANSIENT_FOR leads to, as X holds them.
+  std::vector<TXWindow*> OwnerChain(TXWindow& w) {
+    std::vector<TXWindow*> chain{&w};
+    for (Window id = w.Id, owner = 0; chain.size() < 16 && XGetTransientForHint(fDpy, id, &owner); id = owner) {
+      TXWindow* o = Find(HwndOf(owner));
+      if (!o || std::find(chain.begin(), chain.end(), o) != chain.end()) break;
+      chain.push_back(o);
+    }
+    return chain;
+  }
+
+  // A modal form brought forward when it is due, unless the manager took it, or a window it
+  // stands over, to the icon meanwhile (WM_STATE other than normal, _NET_WM_STATE_HIDDEN).
+  void ForwardWhenDue() {
+    if (!fForward.Wnd || os::GetTickCount64() < fForward.Due) return;
+    const HWND wnd = std::exchange(fForward.Wnd, 0);
+    HWND modal = Find(wnd) ? X11ModalFormOver(wnd) : 0;
+    TXWindow* w = modal ? Find(modal) : nullptr;
+    if (!w) return;
+    for (TXWindow* o : OwnerChain(*w)) {
+      std::vector<unsigned long> icccm = Items(o->Id, fWm[wIcccmState], fWm[wIcccmState]);
+      std::vector<unsigned long> net = Items(o->Id, fAtoms[aWmState], XA_ATOM);
+      if ((!icccm.empty() && icccm[0] != NormalState) || std::find(net.begin(), net.end(), fWm[wHidden]) != net.end())
+        return;
+    }
+    BringModalForward(modal);
   }
 
   // As the manager's own title buttons would: _NET_WM_STATE's maximized pair (the property
@@ -692,6 +750,11 @@ class TX11Backend final : public IGuiBackend {
     // A running transfer's requestor may stall: wake in time to give it up.
     int deadline = NextTransferDeadline();
     if (deadline >= 0 && (timeout < 0 || deadline < timeout)) timeout = deadline;
+    if (fForward.Wnd) {
+      const UInt64 now = os::GetTickCount64();
+      const int due = fForward.Due <= now ? 0 : static_cast<int>(fForward.Due - now);
+      if (timeout < 0 || due < timeout) timeout = due;
+    }
     int n = poll(fds, 2, timeout);
     if (n > 0 && (fds[1].revents & POLLIN)) {
       uint64_t v;
@@ -702,6 +765,7 @@ class TX11Backend final : public IGuiBackend {
     } else {
       TPipeGuard guard;
       DropStalledTransfers();
+      ForwardWhenDue();
     }
   }
 
@@ -714,6 +778,7 @@ class TX11Backend final : public IGuiBackend {
     TPipeGuard guard;
     if (fLost.load()) return false;
     DropStalledTransfers();
+    ForwardWhenDue();
     bool any = false;
     // The bounds X holds of a window the layer placed or sized beyond X's range, first: the
     // window manager's answers after them are newer.
@@ -1126,21 +1191,35 @@ class TX11Backend final : public IGuiBackend {
       }
       case ClientMessage:
         if (e.xclient.message_type == fAtoms[aWmProtocols] && e.xclient.format == 32 &&
-            static_cast<Atom>(e.xclient.data.l[0]) == fAtoms[aWmDeleteWindow] && fSink)
-          fSink->CloseEvent(wnd);
+            static_cast<Atom>(e.xclient.data.l[0]) == fAtoms[aWmDeleteWindow]) {
+          // A window a running modal form disabled closes nothing (the manager's close, a
+          // pager's or a task bar's), now or when the modal form ends: the form comes forward.
+          if (HWND modal = X11ModalFormOver(wnd))
+            BringModalForward(modal);
+          else if (fSink)
+            fSink->CloseEvent(wnd);
+        }
         break;
       case FocusIn:
       case FocusOut:
         if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
             e.xfocus.detail == NotifyPointer)
           break;
+        if (e.type == FocusOut) fFocusLeft = {wnd, os::GetTickCount64()};
         // A window a modal form disabled is not activated (Alt+Tab, a pager, a click in it):
-        // the modal form comes forward and takes the keyboard in its place.
+        // the modal form comes forward and takes the keyboard in its place. The keyboard come
+        // straight from the modal form may be the manager's choice of a next window as it
+        // takes the form to its icon, which it may tell only after: looked at again shortly,
+        // so that the person's minimize stands until they turn to the program again.
         if (e.type == FocusIn)
           if (HWND modal = X11ModalFormOver(wnd)) {
-            Activate(modal);
+            if (fFocusLeft.Wnd == modal && os::GetTickCount64() - fFocusLeft.At < 1000)
+              fForward = {wnd, os::GetTickCount64() + kForwardCheckMs};
+            else
+              BringModalForward(modal);
             break;
           }
+        if (e.type == FocusIn) fForward.Wnd = 0;  // the keyboard is back in the program's hands
         if (e.type == FocusIn)
           fActive = wnd;
         else if (fActive == wnd)
@@ -1165,6 +1244,10 @@ class TX11Backend final : public IGuiBackend {
         return true;
       case ButtonPress:
       case ButtonRelease:
+        // A click in a window a modal form disabled brings the form forward, also one whose
+        // window holds the keyboard already (the manager gave it on when the form went).
+        if (e.type == ButtonPress)
+          if (HWND modal = X11ModalFormOver(wnd)) BringModalForward(modal);
         Button(wnd, e.xbutton);
         return true;
       case KeyPress:
@@ -1564,6 +1647,15 @@ class TX11Backend final : public IGuiBackend {
   HWND fGrab = 0;
   std::vector<HWND> fRefit;  // windows whose bounds X holds otherwise than the layer asked
   HWND fActive = 0;  // the form holding the X focus
+  struct {
+    HWND Wnd = 0;
+    UInt64 At = 0;
+  } fFocusLeft;  // the last of our windows to lose the X focus, and when
+  struct {
+    HWND Wnd = 0;  // the disabled window that took the X focus
+    UInt64 Due = 0;
+  } fForward;  // a modal form to bring forward over it, unless it went to its icon by then
+  static constexpr UInt64 kForwardCheckMs = 300;
   UInt64 fShowSeq = 0;
   String fClipboard;
   std::shared_ptr<const std::string> fClipboardUtf8;  // made at the first request
