@@ -12,9 +12,10 @@
 const Char* const rsMsgBoxCopyTip = u"Tip: Víte, že text hlášení je možné zkopírovat do schránky pomocí Ctrl+C?";
 
 namespace {
-const Char* const rsMsgBoxYes = u"Ano";
-const Char* const rsMsgBoxYesAll = u"Ano vše";
-const Char* const rsMsgBoxAbort = u"Přerušit";
+// Underlined letters that do not clash: A, V and P answer alone and with Alt.
+const Char* const rsMsgBoxYes = u"&Ano";
+const Char* const rsMsgBoxYesAll = u"Ano &vše";
+const Char* const rsMsgBoxAbort = u"&Přerušit";
 
 TPmCustomLog* MessageBoxLog() {
   TPmCustomLog* log = ModalWindowsLog();

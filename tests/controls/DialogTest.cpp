@@ -387,7 +387,7 @@ TEST_F(MessageBoxTest, YesYesAllCancelRenamesTheButtonsAsData) {
     EXPECT_EQ(Z::Show(u"C", u"T", Z::mdConfirm, Z::mdbYesYesAllCancel, 0, 0, true, nullptr), answer);
     EXPECT_EQ(Last().Flags & 0xF, MB_YESNOCANCEL);
     EXPECT_EQ(Last().ButtonCaptions,
-              (std::map<Integer, String>{{IDYES, u"Ano"}, {IDNO, u"Ano vše"}, {IDCANCEL, u"Přerušit"}}));
+              (std::map<Integer, String>{{IDYES, u"&Ano"}, {IDNO, u"Ano &vše"}, {IDCANCEL, u"&Přerušit"}}));
   }
   EXPECT_EQ(static_cast<TScreenBackend&>(GuiBackend()).Beeps, 3);
   // Esc on our box gives the cancel button.

@@ -13,6 +13,7 @@
 #include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Input.h"
 
 namespace {
 using DialogsTest = FormsFixture;
@@ -30,7 +31,7 @@ TEST_F(DialogsTest, BoxFormShowsTheSetWithGivenCaptionsAndAnswersTheButton) {
        {u"Ano", u"Ano vše", u"Přerušit"}, IDNO},
       {MB_YESNOCANCEL, {{IDYES, u"Ano"}, {IDNO, u"Ano vše"}, {IDCANCEL, u"Přerušit"}}, u"", {u"Ano", u"Ano vše", u"Přerušit"},
        IDCANCEL},
-      {MB_ABORTRETRYIGNORE, {}, u"Opakovat", {u"Přerušit", u"Opakovat", u"Ignorovat"}, IDRETRY},
+      {MB_ABORTRETRYIGNORE, {}, u"&Opakovat", {u"&Přerušit", u"&Opakovat", u"&Ignorovat"}, IDRETRY},
       {MB_OK, {}, u"", {u"OK"}, IDOK},
   };
   for (const Case& c : cases) {
@@ -50,6 +51,99 @@ TEST_F(DialogsTest, BoxFormShowsTheSetWithGivenCaptionsAndAnswersTheButton) {
   }
   EXPECT_EQ(MessageBoxDefaultButton(MB_YESNOCANCEL | MB_DEFBUTTON2), IDNO);
   EXPECT_EQ(MessageBoxDefaultButton(MB_YESNO | MB_DEFBUTTON4), IDYES);
+}
+
+// The box answers as the platform's: a question without Cancel has no close (Alt+F4, the close
+// button, the window manager's close request and Escape leave it open); one with Cancel or OK
+// alone closes with that answer; the underlined letters answer alone and with Alt, in either
+// case.
+TEST_F(DialogsTest, BoxFormAnswersItsLettersAndClosesOnlyWithCancelOrOkAlone) {
+  enum TWay { kKey, kCloseButton, kCloseRequest };
+  const std::map<Integer, String> yesAll = {{IDYES, u"&Ano"}, {IDNO, u"Ano &vše"}, {IDCANCEL, u"&Přerušit"}};
+  constexpr Integer kOpen = 0;  // the box stays open
+  const struct {
+    UINT flags;
+    bool renamed;
+    TWay way;
+    Word key;
+    TShiftState shift;
+    Integer result;
+  } cases[] = {
+      {MB_YESNO, false, kKey, VK_F4, ssAlt, kOpen},
+      {MB_YESNO, false, kKey, VK_ESCAPE, 0, kOpen},
+      {MB_YESNO, false, kCloseButton, 0, 0, kOpen},
+      {MB_YESNO, false, kCloseRequest, 0, 0, kOpen},
+      {MB_YESNO, false, kKey, 'A', 0, IDYES},
+      {MB_YESNO, false, kKey, 'A', ssShift, IDYES},
+      {MB_YESNO, false, kKey, 'N', 0, IDNO},
+      {MB_YESNO, false, kKey, 'N', ssShift, IDNO},
+      {MB_YESNO, false, kKey, 'A', ssAlt, IDYES},
+      {MB_YESNO, false, kKey, 'A', ssAlt | ssShift, IDYES},
+      {MB_YESNO, false, kKey, 'N', ssAlt, IDNO},
+      {MB_YESNO, false, kKey, 'N', ssAlt | ssShift, IDNO},
+      {MB_YESNO, false, kKey, 'O', 0, kOpen},
+      {MB_ABORTRETRYIGNORE, false, kKey, VK_F4, ssAlt, kOpen},
+      {MB_ABORTRETRYIGNORE, false, kKey, VK_ESCAPE, 0, kOpen},
+      {MB_ABORTRETRYIGNORE, false, kCloseRequest, 0, 0, kOpen},
+      {MB_ABORTRETRYIGNORE, false, kKey, 'P', 0, IDABORT},
+      {MB_ABORTRETRYIGNORE, false, kKey, 'O', ssAlt, IDRETRY},
+      {MB_ABORTRETRYIGNORE, false, kKey, 'I', ssShift, IDIGNORE},
+      {MB_OK, false, kKey, VK_F4, ssAlt, IDOK},
+      {MB_OK, false, kKey, VK_ESCAPE, 0, IDOK},
+      {MB_OK, false, kCloseButton, 0, 0, IDOK},
+      {MB_OK, false, kCloseRequest, 0, 0, IDOK},
+      {MB_YESNOCANCEL, false, kKey, VK_F4, ssAlt, IDCANCEL},
+      {MB_YESNOCANCEL, false, kKey, VK_ESCAPE, 0, IDCANCEL},
+      {MB_YESNOCANCEL, false, kCloseButton, 0, 0, IDCANCEL},
+      {MB_YESNOCANCEL, false, kKey, 'N', 0, IDNO},
+      {MB_YESNOCANCEL, false, kKey, 'A', ssAlt, IDYES},
+      {MB_YESNOCANCEL, true, kKey, 'V', 0, IDNO},
+      {MB_YESNOCANCEL, true, kKey, 'P', ssAlt, IDCANCEL},
+      {MB_YESNOCANCEL, true, kKey, 'A', ssShift, IDYES},
+      {MB_YESNOCANCEL, true, kKey, VK_ESCAPE, 0, IDCANCEL},
+  };
+  // A letter as the keyboard gives it: its character with the key-down, Alt or not.
+  auto pressLetter = [](TGuiDriver& d, Word vk, TShiftState shift) {
+    auto key = [](Word k, bool down, const String& text) {
+      InputRouter().KeyEvent(0, down ? WM_KEYDOWN : WM_KEYUP, k, 0, text);
+    };
+    if (shift & ssShift) key(VK_SHIFT, true, String());
+    if (shift & ssAlt) key(VK_MENU, true, String());
+    key(vk, true, String(1, static_cast<Char>(shift & ssShift ? vk : vk + 32)));
+    d.PumpUntilIdle();
+    key(vk, false, String());
+    if (shift & ssAlt) key(VK_MENU, false, String());
+    if (shift & ssShift) key(VK_SHIFT, false, String());
+    d.PumpUntilIdle();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " way " << c.way << " key " << c.key << " shift "
+                                    << c.shift);
+    Integer last = 0;
+    driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm* f) {
+      if (c.way == kKey && c.key >= 'A' && c.key <= 'Z') {
+        pressLetter(d, c.key, c.shift);
+      } else if (c.way == kKey) {
+        d.PressKey(c.key, c.shift);
+      } else if (c.way == kCloseRequest) {
+        InputRouter().CloseEvent(f->Handle());
+        d.PumpUntilIdle();
+      } else if (c.result == kOpen) {
+        EXPECT_THROW(d.ClickCaptionButton(f, HTCLOSE), EGuiDriverError);
+      } else {
+        d.ClickCaptionButton(f, HTCLOSE);
+      }
+      EXPECT_EQ(f->ModalResult() == mrNone, c.result == kOpen);
+      if (f->ModalResult() != mrNone) return;
+      // Still open, still asking: the last button answers.
+      auto* b = static_cast<TButton*>(f->FindComponent(u"Button" + IntToStr(MessageBoxButtons(c.flags).back())));
+      last = static_cast<Integer>(b->ModalResult());
+      d.Click(b);
+    });
+    const Integer answer = MessageBoxW(0, u"Text", u"Titulek", c.flags, c.renamed ? yesAll : std::map<Integer, String>{});
+    EXPECT_EQ(answer, c.result == kOpen ? last : c.result);
+  }
+  driver->Finish();
 }
 
 // Each kind with its sign left of the text, the buttons centred in a row at the bottom.
@@ -167,6 +261,14 @@ TEST_F(DialogsTest, BoxFormCopiesItsCaptionTextAndButtonsOnCtrlC) {
                           {{IDNO, u"Ano &vše"}, {IDCANCEL, u"Storno"}}),
               IDCANCEL);
   }
+  // The underlined captions copy without their "&".
+  driver->ExpectModal(u"MessageBox", [&](TGuiDriver& d, TCustomForm* f) {
+    d.PressKey('C', ssCtrl);
+    EXPECT_EQ(U8(GuiBackend().ClipboardText()),
+              U8(dashes + u"Chyba\r\n" + dashes + u"Text\r\n" + dashes + u"Přerušit   Opakovat   Ignorovat   \r\n" + dashes));
+    d.Click(static_cast<TControl*>(f->FindComponent(u"Button" + IntToStr(IDIGNORE))));
+  });
+  EXPECT_EQ(MessageBoxW(0, u"Text", u"Chyba", MB_ABORTRETRYIGNORE), IDIGNORE);
   FreeObj(SetClipboard(nullptr));
   driver->Finish();
 }

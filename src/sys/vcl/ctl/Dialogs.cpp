@@ -42,15 +42,17 @@ Integer MessageBoxCancelButton(UINT flags) {
 }
 
 namespace {
+// The platform underlines every caption but OK's and Cancel's: the letter answers alone and
+// with Alt.
 const Char* StandardCaption(Integer id) {
   switch (id) {
     case IDOK: return u"OK";
     case IDCANCEL: return u"Storno";
-    case IDABORT: return u"Přerušit";
-    case IDRETRY: return u"Opakovat";
-    case IDIGNORE: return u"Ignorovat";
-    case IDYES: return u"Ano";
-    default: return u"Ne";
+    case IDABORT: return u"&Přerušit";
+    case IDRETRY: return u"&Opakovat";
+    case IDIGNORE: return u"&Ignorovat";
+    case IDYES: return u"&Ano";
+    default: return u"&Ne";
   }
 }
 
@@ -131,6 +133,10 @@ struct TMessageBoxForm {
     form->SetName(u"MessageBox");
     form->SetCaption(request.Caption);
     form->SetBorderStyle(bsDialog);
+    // A question without Cancel (Yes/No, Abort/Retry/Ignore) wants one of its answers: no
+    // close button, Alt+F4 and the window manager's close do nothing, and no button takes Escape.
+    const Integer def = MessageBoxDefaultButton(request.Flags), cancel = MessageBoxCancelButton(request.Flags);
+    if (!cancel) form->SetBorderIcons(0);
     form->SetKeyPreview(true);
     form->OnKeyDown = {this, &TMessageBoxForm::FormKeyDown};
     if (const Integer id = MessageBoxIcon(request.Flags)) {
@@ -146,7 +152,6 @@ struct TMessageBoxForm {
     Text->SetParent(form);
     Text->SetName(u"Text");
     Text->SetCaption(request.Text);
-    const Integer def = MessageBoxDefaultButton(request.Flags), cancel = MessageBoxCancelButton(request.Flags);
     for (Integer id : MessageBoxButtons(request.Flags)) {
       auto* b = New<TButton>(form);
       b->SetParent(form);
@@ -218,9 +223,12 @@ Integer TFormDialogProvider::MessageBox(const TMessageBoxRequest& request) {
   TCustomForm* owner = OwnBy(box.Form.get(), request.Owner);
   box.Arrange(owner);
   PlaceOver(box.Form.get(), owner);
-  TModalResult r = box.Form->ShowModal();
+  const TModalResult r = box.Form->ShowModal();
+  const std::vector<Integer> buttons = MessageBoxButtons(request.Flags);
+  if (std::find(buttons.begin(), buttons.end(), r) != buttons.end()) return r;
+  // A close (Alt+F4, the close button) answers as Escape: OK alone gives OK, not Cancel.
   const Integer def = MessageBoxDefaultButton(request.Flags), cancel = MessageBoxCancelButton(request.Flags);
-  return r == mrNone ? (cancel ? cancel : def) : r;
+  return cancel ? cancel : r == mrNone ? def : r;
 }
 
 namespace {
