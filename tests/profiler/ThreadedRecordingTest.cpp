@@ -39,39 +39,43 @@ pthread_key_t LowestFreeKey() {
 // thread's slots are freed while it is in a record, and no record after it makes a thread key,
 // whose destructor would be the unloaded module's code as a thread ends.
 TEST(ProfilerThreads, TheUnloadBesideRecordingThreads) {
-  TProfilerHarness h;
-  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
-  h.Raw->Start();
-  // A few times over, the unit initialised again between (a module loaded anew): a thread
-  // caught inside its record is a matter of timing.
-  for (int round = 0; round < 10; ++round) {
-    std::atomic<int> recorded{0};
-    std::atomic<bool> done{false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-      threads.emplace_back([&] {
-        NestedCall(bo);
-        recorded.fetch_add(1);
-        while (!done.load()) NestedCall(bo);
-      });
-    while (recorded.load() < kThreads) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  {
+    TProfilerHarness h;
+    IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+    h.Raw->Start();
+    // A few times over, the unit initialised again between (a module loaded anew): a thread
+    // caught inside its record is a matter of timing.
+    for (int round = 0; round < 10; ++round) {
+      std::atomic<int> recorded{0};
+      std::atomic<bool> done{false};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+          NestedCall(bo);
+          recorded.fetch_add(1);
+          while (!done.load()) NestedCall(bo);
+        });
+      while (recorded.load() < kThreads) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      FinalizeProfilerACe();
+      done.store(true);
+      for (auto& t : threads) t.join();
+      InitializeProfilerACe();
+    }
+
+    std::thread([&] { NestedCall(bo); }).join();
     FinalizeProfilerACe();
-    done.store(true);
-    for (auto& t : threads) t.join();
+    const pthread_key_t free = LowestFreeKey();
+    std::thread([&] { NestedCall(bo); }).join();
+    EXPECT_EQ(LowestFreeKey(), free) << "a record after the finalisation made a thread key";
     InitializeProfilerACe();
+    h.Raw->Stop();
   }
 
-  std::thread([&] { NestedCall(bo); }).join();
-  FinalizeProfilerACe();
-  const pthread_key_t free = LowestFreeKey();
-  std::thread([&] { NestedCall(bo); }).join();
-  EXPECT_EQ(LowestFreeKey(), free) << "a record after the finalisation made a thread key";
-  InitializeProfilerACe();
-  h.Raw->Stop();
-  h.Export();
-
-  // Initialised again, recording works as before.
+  // Initialised again, recording works as before (a store of its own: the one above holds all
+  // that the threads recorded, too much to replay quickly).
+  TProfilerHarness h;
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
   h.Raw->Start();
   std::thread([&] { NestedCall(bo); }).join();
   h.Raw->Stop();
