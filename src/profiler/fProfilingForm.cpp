@@ -269,9 +269,10 @@ void TPmProfilingForm::DoShowStatistics() {
 void TPmProfilingForm::DoLoad() {
   TOwned<TOpenDialog> dialog = NewOwned<TOpenDialog>(nullptr);
   dialog->SetFilter(kFileFilter);
+  dialog->SetDefaultExt(kFileExt);  // added by the dialog, before it checks that the file exists
   dialog->SetOptions(dialog->Options() | OpenOptionBit(ofPathMustExist) | OpenOptionBit(ofFileMustExist));
   if (!dialog->Execute(Handle())) return;
-  OpenProfilingFile(ProfilingDefaultExt(dialog->FileName(), u".op"));
+  OpenProfilingFile(dialog->FileName());
 }
 
 void TPmProfilingForm::OpenProfilingFile(const String& AFileName) {
@@ -283,9 +284,10 @@ void TPmProfilingForm::OpenProfilingFile(const String& AFileName) {
 void TPmProfilingForm::DoSave() {
   TOwned<TSaveDialog> dialog = NewOwned<TSaveDialog>(nullptr);
   dialog->SetFilter(kFileFilter);
+  dialog->SetDefaultExt(kFileExt);  // added by the dialog, before it asks about replacing the file
   dialog->SetOptions(dialog->Options() | OpenOptionBit(ofOverwritePrompt) | OpenOptionBit(ofPathMustExist));
   if (!dialog->Execute(Handle())) return;
-  const String name = ProfilingDefaultExt(dialog->FileName(), u".op");
+  const String name = dialog->FileName();
   ProfilingWriteFile(name, [this](TStream* AStream) { CFxProfilerOutputStatistic::SaveOutputs(AStream, fOutputs); });
   fFileName = name;
   UpdateCaption();

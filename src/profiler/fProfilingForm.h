@@ -27,6 +27,7 @@ class TPmProfilingForm : public TImplements<TForm, IPmProfilingFile, IPmToolForm
   PM_CLASS(TPmProfilingForm, TImplements<TForm, IPmProfilingFile, IPmToolForm>)
  public:
   static constexpr const char16_t* kFileFilter = u"Soubory profileru (*.op)|*.op|Všechny soubory (*.*)|*.*";
+  static constexpr const char16_t* kFileExt = u"op";
   explicit TPmProfilingForm(TComponent* AOwner = nullptr);
   void BeforeDestruction() override;
 

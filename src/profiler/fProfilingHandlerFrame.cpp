@@ -186,6 +186,8 @@ void TPmProfilingHandlerFrame::CreateListMenu() {
   NCLSaveDialog1 = New<TNCLSaveDialog>(this);
   NCLSaveDialog1->SetName(u"NCLSaveDialog1");
   NCLSaveDialog1->SetFilter(u"Text as comma-separated values(csv)|*.csv");
+  // Added by the dialog, before it asks about replacing the file.
+  NCLSaveDialog1->SetDefaultExt(u"csv");
   NCLSaveDialog1->SetOptions(NCLSaveDialog1->Options() | OpenOptionBit(ofOverwritePrompt) |
                              OpenOptionBit(ofPathMustExist));
 }
@@ -390,7 +392,7 @@ void TPmProfilingHandlerFrame::CopyToClipboard(TListView* AView) { Clipboard()->
 void TPmProfilingHandlerFrame::SaveToFile(TListView* AView) {
   NCLSaveDialog1->SetFileName(String());
   if (!NCLSaveDialog1->Execute(GetParentForm(pnFrame))) return;
-  const String name = ProfilingDefaultExt(NCLSaveDialog1->FileName(), u".csv");
+  const String name = NCLSaveDialog1->FileName();
   auto hourglass = ProfilingHourglassForScope();
   ProfilingSaveTable(name, ViewTable(AView));
 }

@@ -226,6 +226,38 @@ struct TRecording {
 
 namespace {
 
+// A writer's mark must be seen by a Stop (or the unload) that cleared a flag before the writer
+// reads that flag (or the writer must see the clearing): a store-load order that costs a full
+// fence on every record. The kernel's global memory barrier (it needs no registration, so it
+// leaves nothing behind in the host's process) moves that cost to the side that clears: after
+// it returns, every thread's earlier stores are visible, so the writer needs only the
+// compiler's ordering. Without it the writer fences as before.
+bool QueryGlobalBarrier() {
+  const long commands = ::syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+  return commands > 0 && (commands & MEMBARRIER_CMD_GLOBAL) != 0;
+}
+const bool gGlobalBarrier = QueryGlobalBarrier();
+
+// The writer's side: the mark set before the flag is read.
+void MarkSelf(std::atomic<bool>& AMark) {
+  if (gGlobalBarrier) {
+    AMark.store(true, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  } else {
+    AMark.store(true, std::memory_order_seq_cst);
+  }
+}
+
+// The clearing side, after the flag was cleared and before the marks are read. Failing only
+// where the query said no; the writers fence themselves then.
+void SeeAllThreadsStores() {
+  if (gGlobalBarrier) ::syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+}
+
+// Set while its thread works on its slots (recording); a thread-local without a destructor,
+// alive until the thread's key destructors have run.
+constinit thread_local std::atomic<bool> tUsingSlots{false};
+
 // The buffers of the calling thread, one per extension it recorded for; the thread's end
 // hands their records over. They hang on a thread key, not on a thread-local object with a
 // destructor: glibc keeps a module mapped while a thread of the host has such a destructor
@@ -233,6 +265,7 @@ namespace {
 struct TThreadSlots {
   TThreadSlots* Prev = nullptr;
   TThreadSlots* Next = nullptr;
+  std::atomic<bool>* Using = &tUsingSlots;  // of the thread the slots belong to
   struct TSlot {
     UInt64 Serial;
     std::weak_ptr<TRecording> Recording;
@@ -280,6 +313,9 @@ constinit std::mutex gSlotsLock;
 constinit TThreadSlots* gAllSlots = nullptr;  // under gSlotsLock
 constinit std::atomic<bool> gSlotsKeyMade{false};
 constinit pthread_key_t gSlotsKey{};
+// Between the unit's initialisation and its finalisation (changed under gSlotsLock): a key made
+// later would call this module's code as a thread ends after the unload.
+constinit std::atomic<bool> gSlotsOpen{true};
 
 void Unlink(TThreadSlots* s) {  // under gSlotsLock
   if (s->Prev) s->Prev->Next = s->Next;
@@ -306,6 +342,7 @@ TThreadSlots* ThreadSlots() {
     if (auto* s = static_cast<TThreadSlots*>(pthread_getspecific(gSlotsKey))) return s;
   auto fresh = std::make_unique<TThreadSlots>();
   std::lock_guard g(gSlotsLock);
+  if (!gSlotsOpen.load(std::memory_order_relaxed)) return nullptr;
   if (!gSlotsKeyMade.load(std::memory_order_relaxed)) {
     if (pthread_key_create(&gSlotsKey, FreeSlotsAtThreadExit) != 0) return nullptr;
     gSlotsKeyMade.store(true, std::memory_order_release);
@@ -319,10 +356,21 @@ TThreadSlots* ThreadSlots() {
 }
 
 // At the unload: host threads that still run keep no slots and call nothing here as they end.
+// Closed first, so that no record takes slots any more, then each thread's slots are freed once
+// it has left its record.
 void ReleaseAllThreadSlots() {
-  TThreadSlots* all;
   {
     std::lock_guard g(gSlotsLock);
+    gSlotsOpen.store(false, std::memory_order_seq_cst);
+  }
+  SeeAllThreadsStores();
+  TThreadSlots* all;
+  {
+    // A listed thread has not reached its key's destructor (which takes this lock), so its mark
+    // is alive; marked, it takes no lock here, as its slots are found without one.
+    std::lock_guard g(gSlotsLock);
+    for (TThreadSlots* s = gAllSlots; s; s = s->Next)
+      while (s->Using->load(std::memory_order_acquire)) std::this_thread::yield();
     if (gSlotsKeyMade.exchange(false)) pthread_key_delete(gSlotsKey);
     all = std::exchange(gAllSlots, nullptr);
   }
@@ -331,6 +379,23 @@ void ReleaseAllThreadSlots() {
     delete s;
   }
 }
+
+void ReopenThreadSlots() {
+  std::lock_guard g(gSlotsLock);
+  gSlotsOpen.store(true, std::memory_order_seq_cst);
+}
+
+// Marks the thread as working on its slots for a record's length; a record raised inside one
+// (an exception notifier) keeps the mark.
+struct TUsingSlots {
+  TUsingSlots() : Nested(tUsingSlots.load(std::memory_order_relaxed)) {
+    if (!Nested) MarkSelf(tUsingSlots);
+  }
+  ~TUsingSlots() {
+    if (!Nested) tUsingSlots.store(false, std::memory_order_release);
+  }
+  const bool Nested;
+};
 
 thread_local Cardinal tThreadID = 0;
 
@@ -346,28 +411,9 @@ TPmProfilingFormFactory* gFormFactory = nullptr;
   return TScopeExit([AOwner] { AOwner->Unlock(); });
 }
 
-// The writer's mark must be seen by a Stop that set Enabled to 0 before the writer reads
-// Enabled (or the writer must see the 0): a store-load order that costs a full fence on
-// every record. The kernel's global memory barrier (it needs no registration, so it leaves
-// nothing behind in the host's process) moves that cost to Stop: after it returns, every
-// thread's earlier stores are visible, so the writer needs only the compiler's ordering.
-// Without it the writer fences as before.
-bool QueryGlobalBarrier() {
-  const long commands = ::syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-  return commands > 0 && (commands & MEMBARRIER_CMD_GLOBAL) != 0;
-}
-const bool gGlobalBarrier = QueryGlobalBarrier();
-
 // Leaves the flight when the record is done or raised.
 struct TInFlight {
-  explicit TInFlight(TThreadBuffer* b) : B(b) {
-    if (gGlobalBarrier) {
-      B->InFlight.store(true, std::memory_order_relaxed);
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-    } else {
-      B->InFlight.store(true, std::memory_order_seq_cst);
-    }
-  }
+  explicit TInFlight(TThreadBuffer* b) : B(b) { MarkSelf(B->InFlight); }
   ~TInFlight() { B->InFlight.store(false, std::memory_order_release); }
   TThreadBuffer* B;
 };
@@ -399,8 +445,7 @@ void ProfiledRaise(os::TRaiseWork AWork, void* AContext) noexcept {
 using namespace profiler_detail;
 
 void profiler_detail::TRecording::WaitForWriters() {
-  // Failing only where the query said no; the writers fence themselves then.
-  if (gGlobalBarrier) ::syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+  SeeAllThreadsStores();
   std::lock_guard g(BuffersLock);
   for (auto& b : Buffers)
     while (b->InFlight.load(std::memory_order_acquire)) std::this_thread::yield();
@@ -417,7 +462,10 @@ void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
   delete old;
 }
 
-void InitializeProfilerACe() { os::SetRaiseBracket(&ProfiledRaise); }
+void InitializeProfilerACe() {
+  ReopenThreadSlots();
+  os::SetRaiseBracket(&ProfiledRaise);
+}
 
 void FinalizeProfilerACe() {
   os::SetRaiseBracket(nullptr);
@@ -541,6 +589,9 @@ void TPmProfilerACe::ExitProc(const String& AArea, const String& AClass, const S
 void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass, const String& AMethod,
                             const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
   TRecording& r = *fRecording;
+  // Seen after the mark: the unload that closed the slots before frees them only unmarked.
+  TUsingSlots usingSlots;
+  if (!gSlotsOpen.load(std::memory_order_seq_cst)) return;
   TThreadSlots* slots = ThreadSlots();
   if (!slots) return;
   TThreadBuffer* b = slots->Find(fRecording);

@@ -242,7 +242,3 @@ void ProfilingSaveTable(const String& AFileName, const String& ATable) {
     if (!bytes.empty()) AStream->WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
   });
 }
-
-String ProfilingDefaultExt(const String& AFileName, const String& ADefaultExt) {
-  return ExtractFileExt(AFileName).empty() ? AFileName + ADefaultExt : AFileName;
-}

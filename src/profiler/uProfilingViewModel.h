@@ -111,5 +111,3 @@ std::vector<Cardinal> ProfilingThreadIds(const std::vector<String>& ALines);
 void ProfilingWriteFile(const String& AFileName, const std::function<void(TStream*)>& AWrite);
 // The table as a file: FF FE and the text in UTF-16LE.
 void ProfilingSaveTable(const String& AFileName, const String& ATable);
-// A file name without an extension gets ADefaultExt (".op", ".csv").
-String ProfilingDefaultExt(const String& AFileName, const String& ADefaultExt);

@@ -236,31 +236,47 @@ TEST(Module, AHostThatExitsWithTheModuleLoadedStillStopsThePlatform) {
 
 // A recording that caught a call on the host's thread (the folder button, opened by Alt+Down
 // and closed) still lets the host unload the module: the units finalise at its unload, and the
-// settings' parameters, kept in the thread's pool, go with them.
+// settings' parameters, kept in the thread's pool, go with them. So does profiling left
+// running (the profiler closed without Stop): records that come after the finalisation make
+// no thread key whose destructor would be the unloaded module's code.
 TEST(Module, AHostThreadThatRecordedStillUnloadsTheModule) {
-  ModuleCopy module("QrnlProbe.hbd");
-  std::ofstream(module.Dir() + "/record.script")
-      << "expect PmQuarnelPropertiesDialog\n"
-         "  key Ctrl+Shift+Alt+F12\n  wait 10\n"
-         "  click PmProfilingForm.tbStart\n"
-         "  choose .pgcMain \"&Bankovní výpisy\"\n"
-         "  focus .edImportPath\n"
-         "  expect FolderDialog\n    close FolderDialog\n  end\n"
-         "  key Alt+Down\n"
-         "  click PmProfilingForm.tbStop\n  wait 10\n"
-         "  close PmProfilingForm\n"
-         "  click .btnOK\n"
-         "end\n";
-  int status = -1;
-  const std::string out = RunCommand("cd " + module.Dir() + " && PM_DEBUG_OUTPUT=1 PELLAM_GUI_BACKEND=headless " +
-                                         "PELLAM_GUI_SCRIPT=record.script timeout 120 " + BinaryPath("hbd-host") +
-                                         " ./Qrnl.hbd --edit none.bin out.bin 2>&1",
-                                     &status);
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
-  EXPECT_EQ(out.find("(ExceptionHook) "), std::string::npos) << out;  // a step of the script failed
-  EXPECT_NE(out.find("EditProperties: 1 -- "), std::string::npos) << out;
-  EXPECT_NE(out.find("probe after unload: structure manager no"), std::string::npos) << out;
+  const struct {
+    const char* What;
+    const char* Steps;
+  } cases[] = {
+      {"stopped",
+       "  focus .edImportPath\n"
+       "  expect FolderDialog\n    close FolderDialog\n  end\n"
+       "  key Alt+Down\n"
+       "  click PmProfilingForm.tbStop\n  wait 10\n"},
+      {"left recording",
+       "  focus .edImportPath\n"
+       "  expect FolderDialog\n    close FolderDialog\n  end\n"
+       "  key Alt+Down\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ModuleCopy module("QrnlProbe.hbd");
+    std::ofstream(module.Dir() + "/record.script")
+        << "expect PmQuarnelPropertiesDialog\n"
+           "  key Ctrl+Shift+Alt+F12\n  wait 10\n"
+           "  click PmProfilingForm.tbStart\n"
+           "  choose .pgcMain \"&Bankovní výpisy\"\n"
+        << c.Steps
+        << "  close PmProfilingForm\n"
+           "  click .btnOK\n"
+           "end\n";
+    int status = -1;
+    const std::string out = RunCommand("cd " + module.Dir() + " && PM_DEBUG_OUTPUT=1 PELLAM_GUI_BACKEND=headless " +
+                                           "PELLAM_GUI_SCRIPT=record.script timeout 120 " + BinaryPath("hbd-host") +
+                                           " ./Qrnl.hbd --edit none.bin out.bin 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("PELLAM_GUI_SCRIPT:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("(ExceptionHook) "), std::string::npos) << out;  // a step of the script failed
+    EXPECT_NE(out.find("EditProperties: 1 -- "), std::string::npos) << out;
+    EXPECT_NE(out.find("probe after unload: structure manager no"), std::string::npos) << out;
+  }
 }
 
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {

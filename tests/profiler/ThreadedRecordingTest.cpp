@@ -1,4 +1,6 @@
 // Recording from many threads at once.
+#include <pthread.h>
+
 #include <atomic>
 #include <map>
 #include <thread>
@@ -23,6 +25,61 @@ void NestedCall(const IPtr<IPmProfiler>& p) {
     p->ExitProc(u"TWork", u"Inner", nullptr);
   }
   p->ExitProc(u"TWork", u"Outer", nullptr);
+}
+
+// The lowest free thread key: a key made later takes it.
+pthread_key_t LowestFreeKey() {
+  pthread_key_t key{};
+  EXPECT_EQ(pthread_key_create(&key, nullptr), 0);
+  pthread_key_delete(key);
+  return key;
+}
+
+// The unit's finalisation (the module's unload) while profiling runs and threads record: no
+// thread's slots are freed while it is in a record, and no record after it makes a thread key,
+// whose destructor would be the unloaded module's code as a thread ends.
+TEST(ProfilerThreads, TheUnloadBesideRecordingThreads) {
+  {
+    TProfilerHarness h;
+    IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+    h.Raw->Start();
+    // A few times over, the unit initialised again between (a module loaded anew): a thread
+    // caught inside its record is a matter of timing.
+    for (int round = 0; round < 10; ++round) {
+      std::atomic<int> recorded{0};
+      std::atomic<bool> done{false};
+      std::vector<std::thread> threads;
+      for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&] {
+          NestedCall(bo);
+          recorded.fetch_add(1);
+          while (!done.load()) NestedCall(bo);
+        });
+      while (recorded.load() < kThreads) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      FinalizeProfilerACe();
+      done.store(true);
+      for (auto& t : threads) t.join();
+      InitializeProfilerACe();
+    }
+
+    std::thread([&] { NestedCall(bo); }).join();
+    FinalizeProfilerACe();
+    const pthread_key_t free = LowestFreeKey();
+    std::thread([&] { NestedCall(bo); }).join();
+    EXPECT_EQ(LowestFreeKey(), free) << "a record after the finalisation made a thread key";
+    InitializeProfilerACe();
+    h.Raw->Stop();
+  }
+
+  // Initialised again, recording works as before (a store of its own: the one above holds all
+  // that the threads recorded, too much to replay quickly).
+  TProfilerHarness h;
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+  h.Raw->Start();
+  std::thread([&] { NestedCall(bo); }).join();
+  h.Raw->Stop();
+  EXPECT_EQ(h.Export()->Calls.size(), 6u);
 }
 
 TEST(ProfilerThreads, EightThreadsGiveExactCallCounts) {

@@ -216,8 +216,6 @@ TEST(ProfilingWindowRules, ActionsEnabling) {
 TEST(ProfilingWindowRules, ThreadMemoLines) {
   EXPECT_EQ(ProfilingThreadIds({u"123", u"abc", u"0", u"", u"4294967419", u"-1", u"99999999999999999999999", u"12x"}),
             (std::vector<Cardinal>{123, 123, 0xFFFFFFFFu}));
-  EXPECT_EQ(ProfilingDefaultExt(u"/tmp/run", u".op"), u"/tmp/run.op");
-  EXPECT_EQ(ProfilingDefaultExt(u"/tmp/run.dat", u".op"), u"/tmp/run.dat");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "WindowFixture.h"
@@ -20,6 +22,7 @@
 #include "profiler/uProfilerAreaViewers.h"
 #include "scriptingeditor/uPmSynEdit.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/ComCtrls.h"
 #include "sys/vcl/win/Messages.h"
@@ -153,13 +156,15 @@ TEST_F(WindowTest, SaveReopenAndABrokenFileKeepsTheResults) {
   const std::vector<std::string> shown = Rows(0);
   const std::string file = TempPath("profile-window");
   ::unlink((file + ".op").c_str());
-  // The dialogs answer in the stored form; the title shows this machine's.
-  dialogs.SaveAnswers.push_back({true, FromPosixPath(file)});
+  // The dialogs answer in the stored form; the title shows this machine's. The dialog adds
+  // the extension (see TheSavesAskBeforeReplacingAFileTypedWithoutItsExtension).
+  dialogs.SaveAnswers.push_back({true, FromPosixPath(file + ".op")});
   Click(form->tbSave);
   ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(dialogs.SaveRequests[0].Filter, TPmProfilingForm::kFileFilter);
+  EXPECT_EQ(dialogs.SaveRequests[0].DefaultExt, u"op");
   struct stat st{};
-  ASSERT_EQ(::stat((file + ".op").c_str(), &st), 0) << "the extension added";
+  ASSERT_EQ(::stat((file + ".op").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(form->Caption(), u"Host Profiler [" + UTF8ToString(file) + u".op]");
 
@@ -168,6 +173,8 @@ TEST_F(WindowTest, SaveReopenAndABrokenFileKeepsTheResults) {
   EXPECT_EQ(form->Caption(), u"Host Profiler");
   dialogs.OpenAnswers.push_back({true, UTF8ToString(file + ".op")});
   Click(form->tbLoad);
+  ASSERT_EQ(dialogs.OpenRequests.size(), 1u);
+  EXPECT_EQ(dialogs.OpenRequests[0].DefaultExt, u"op");
   EXPECT_EQ(Rows(0), shown);
   EXPECT_EQ(Rows(2).size(), 3u);
   const String caption = form->Caption();
@@ -324,14 +331,92 @@ TEST_F(WindowTest, CopyAndSaveTheTable) {
 
   const std::string file = TempPath("profile-table");
   // The dialogs answer in the stored form; the title shows this machine's.
-  dialogs.SaveAnswers.push_back({true, FromPosixPath(file)});
+  dialogs.SaveAnswers.push_back({true, FromPosixPath(file + ".csv")});
   Frame()->mnuListView->PopupComponent = view;
   Frame()->miSaveToFile->Click();
+  ASSERT_EQ(dialogs.SaveRequests.size(), 1u);
+  EXPECT_EQ(dialogs.SaveRequests[0].DefaultExt, u"csv");
   std::ifstream in(file + ".csv", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(bytes.size(), 2 + table.size() * 2);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFE\"\0", 4));
   ::unlink((file + ".csv").c_str());
+}
+
+std::string FileBytes(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The layer's own file form, as a person meets it: the extension is added before the form
+// asks about replacing a file or checks that it exists, however the name is typed.
+TEST_F(WindowTest, TheSavesAskBeforeReplacingAFileTypedWithoutItsExtension) {
+  Record();
+  Click(form->tbStop);
+  const std::vector<std::string> shown = Rows(0);
+  char folder[] = "/tmp/pm-profiler-saves-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  ICommonDialogProvider* recorded = SetCommonDialogProvider(nullptr);
+  TScopeExit atEnd([&] {
+    SetCommonDialogProvider(recorded);
+    std::filesystem::remove_all(dir);
+  });
+  auto typeName = [](const std::string& APath) {
+    return [name = ShownPath(FromPosixPath(APath))](TGuiDriver& d, TCustomForm* f) {
+      static_cast<TEdit*>(f->FindComponent(u"Path"))->SetText(name);
+      d.Click(d.FindByCaption(u"OK", f));
+    };
+  };
+  auto answer = [](Integer AButton, String* AText) {
+    return [=](TGuiDriver& d, TCustomForm* f) {
+      *AText = static_cast<TLabel*>(f->FindComponent(u"Text"))->Caption();
+      d.Click(static_cast<TControl*>(f->FindComponent(u"Button" + IntToStr(AButton))));
+    };
+  };
+  const std::string kept = "a recording kept";
+  const struct {
+    const char* What;
+    const char* Ext;
+    std::function<void()> Save;
+  } saves[] = {
+      {"the profile", ".op", [&] { Click(form->tbSave); }},
+      {"the table", ".csv",
+       [&] {
+         Frame()->mnuListView->PopupComponent = Frame()->lvMethodStatistics;
+         Frame()->miSaveToFile->Click();
+       }},
+  };
+  for (const auto& s : saves)
+    for (const bool withExt : {false, true}) {
+      SCOPED_TRACE(std::string(s.What) + (withExt ? " typed with its extension" : " typed without its extension"));
+      const std::string file = dir + "/keep" + s.Ext;
+      std::ofstream(file, std::ios::binary) << kept;
+      String question;
+      driver->ExpectModal(u"FileDialog", typeName(withExt ? file : dir + "/keep"));
+      driver->ExpectModal(u"MessageBox", answer(IDNO, &question));
+      driver->ExpectModal(u"FileDialog", [](TGuiDriver& d, TCustomForm*) { d.PressKey(VK_ESCAPE); });
+      s.Save();
+      EXPECT_EQ(driver->PendingExpectations(), 0);
+      EXPECT_EQ(question, ShownPath(FromPosixPath(file)) + u"\nSoubor již existuje. Chcete jej nahradit?");
+      EXPECT_EQ(FileBytes(file), kept) << "No keeps the file whole";
+    }
+
+  // Yes replaces the profile; Open finds it named without ".op".
+  const std::string profile = dir + "/keep.op";
+  String question;
+  driver->ExpectModal(u"FileDialog", typeName(dir + "/keep"));
+  driver->ExpectModal(u"MessageBox", answer(IDYES, &question));
+  Click(form->tbSave);
+  EXPECT_EQ(driver->PendingExpectations(), 0);
+  EXPECT_NE(FileBytes(profile), kept);
+  form->actShowStatistics->Execute();  // nothing recorded since: empty pages
+  ASSERT_TRUE(Rows(0).empty());
+  driver->ExpectModal(u"FileDialog", typeName(dir + "/keep"));
+  Click(form->tbLoad);
+  EXPECT_EQ(driver->PendingExpectations(), 0);
+  EXPECT_EQ(Rows(0), shown);
+  EXPECT_EQ(form->Caption(), u"Host Profiler [" + UTF8ToString(profile) + u"]");
 }
 
 TEST_F(WindowTest, ThreadsDialogKeepsTextOnlyOnOK) {
