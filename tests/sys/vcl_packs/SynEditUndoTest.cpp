@@ -11,6 +11,8 @@
 #include "PacksFixture.h"
 #include "sys/system/Strings.h"
 #include "sys/vcl/ctl/Clipbrd.h"
+#include "sys/vcl/ctl/Input.h"
+#include "sys/vcl/win/WinApi.h"
 #include "sys/vcl/packs/SynEdit.h"
 
 namespace {
@@ -133,6 +135,56 @@ TEST_F(SynEditUndoTest, WhatIsTypedAfterTheUndoKeyGoesIn) {
       Send(Type(typed));
       EXPECT_EQ(ed->Text(), u"ab" + String(typed));
     }
+}
+
+// A key the editor's OnKeyDown handles claims its own character only: a character that comes
+// without a key (composed from a dead key, an input method's text) goes in, whether it comes
+// while the key is held, right behind the key's own character, or after the key's release
+// went to another control and a click brought the focus back.
+TEST_F(SynEditUndoTest, ACharacterWithoutAKeyIsNeverTakenForAHandledKeys) {
+  auto* other = new TSynEdit(form);
+  other->SetParent(form);
+  other->SetBounds(0, 220, 100, 40);
+  struct THandler {
+    TSynEdit* other;
+    bool moveFocus = false;
+    void KeyDown(TObject*, Word& key, TShiftState) {
+      if (key != VK_F2 && key != 'Q') return;
+      key = 0;
+      if (moveFocus) other->SetFocus();
+    }
+  } handler{other};
+  ed->OnKeyDown = TKeyEvent(&handler, &THandler::KeyDown);
+  auto key = [](UINT msg, Word vk, const char16_t* text) { InputRouter().KeyEvent(0, msg, vk, 0, text); };
+  struct TCase {
+    const char* Name;
+    Word Key;
+    const char16_t* KeysChar;
+    bool MoveFocus, ReleaseFirst;
+  };
+  const TCase cases[] = {
+      {"F2 held", VK_F2, u"", false, false},
+      {"Q, its q carried", 'Q', u"q", false, false},
+      {"F2 moving the focus, clicked back", VK_F2, u"", true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    handler.moveFocus = c.MoveFocus;
+    ed->SetText(u"ab");
+    ed->SetCaretXY({3, 1});
+    key(WM_KEYDOWN, c.Key, c.KeysChar);
+    if (c.ReleaseFirst) {
+      key(WM_KEYUP, c.Key, u"");
+      driver->PumpUntilIdle();
+      ASSERT_TRUE(other->Focused());
+      driver->Click(ed);
+      ed->SetCaretXY({3, 1});
+    }
+    driver->TypeText(u"é");
+    if (!c.ReleaseFirst) key(WM_KEYUP, c.Key, u"");
+    driver->PumpUntilIdle();
+    EXPECT_EQ(StringToUTF8(ed->Text()), "abé");
+  }
 }
 
 // MaxUndo counts replacements; the oldest steps go whole, and a step larger than the limit

@@ -1,9 +1,15 @@
 // Keys a person presses in the real window reach the controls as they do on the platform: a
 // key's character goes with its key to the window that took it, whatever its handler did with
 // the focus; Alt with a key chooses by the form's accelerators and never types, and the key let
-// go with Alt held reaches its control; AltGr types; dead keys compose (the Czech layout set
-// on the test's own server). Under the installed window manager, where there is one.
+// go with Alt held reaches its control; AltGr types; dead keys compose and give way to a
+// shortcut (the Czech layout set on the test's own server). Under the installed window
+// manager, where there is one.
 #include "X11Fixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "sys/vcl/ctl/StdCtrls.h"
 
 namespace {
@@ -94,15 +100,21 @@ TEST_F(X11KeyInputTest, AltWithALetterChoosesByTheAcceleratorsAndTypesNothing) {
   FreeObj(f);
 }
 
-// The Czech layout: dead keys compose (small and capital), a dead key before the space bar gives
-// its own character and before a letter it does not combine with gives both, Backspace after
-// one takes back the dead key alone; the letters on
-// their own keys and AltGr's characters type as they are. AltGr is no Alt: the button whose
-// letter AltGr+b shares stays unpressed.
-TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndAltGrTypesItsCharacters) {
+// The Czech layout (with the Compose key on Menu): dead keys compose (small and capital), a dead
+// key before the space bar gives its own character and before a letter it does not combine with
+// gives both, Backspace after one takes back the dead key alone; a shortcut or an accelerator
+// pressed while a dead key waits drops the dead key and does its work, typing nothing; two dead
+// keys that do not combine give both accents and nothing waits; the letters on their own keys
+// and AltGr's characters type as they are. AltGr is no Alt: the button whose letter AltGr+b
+// shares stays unpressed.
+TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrALetter) {
   TForm* f = ShowMapped(u"Czech");
-  auto* edit = Add<TEdit>(f, u"Text", 10, 10);
-  auto* bold = Add<TButton>(f, u"Bold", 10, 44);
+  auto* edit = Add<TEdit>(f, u"Text", 100, 10);
+  auto* name = Add<TEdit>(f, u"NameField", 100, 44);
+  auto* label = Add<TLabel>(f, u"NameLabel", 10, 48);
+  label->SetCaption(u"&Name");
+  label->SetFocusControl(name);
+  auto* bold = Add<TButton>(f, u"Bold", 100, 78);
   bold->SetCaption(u"&Bold");
   int clicks = 0;
   struct TCount {
@@ -110,32 +122,65 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndAltGrTypesItsCharact
     void Click(TObject*) { ++*n; }
   } count{&clicks};
   bold->OnClick = TNotifyEvent(&count, &TCount::Click);
-  ASSERT_TRUE(peer->SetLayout("cz")) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
+  ASSERT_TRUE(peer->SetLayout("cz", "compose:menu")) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
   ClickInto(f, edit);
+  // Each key by its symbol, "Ctrl+" or "Alt+" held for it.
+  auto press = [&](std::string key) {
+    const char* held = nullptr;
+    for (const char* mod : {"Ctrl+", "Alt+"})
+      if (key.rfind(mod, 0) == 0) {
+        held = *mod == 'C' ? "Control_L" : "Alt_L";
+        key.erase(0, std::strlen(mod));
+      }
+    if (held) peer->Hold(held, true);
+    const bool typed = peer->TypeSymbol(key.c_str());
+    if (held) peer->Hold(held, false);
+    return typed;
+  };
   struct TRow {
-    std::vector<const char*> Keys;
-    const char16_t* Typed;
+    const char16_t* Start;
+    std::vector<std::string> Keys;
+    const char16_t* Text;
+    TEdit* Focus;
+    int Clicks;
   };
   const TRow rows[] = {
-      {{"dead_caron", "t"}, u"ť"},
-      {{"dead_acute", "o"}, u"ó"},
-      {{"dead_caron", "d"}, u"ď"},
-      {{"dead_caron", "n"}, u"ň"},
-      {{"dead_acute", "O"}, u"Ó"},
-      {{"dead_caron", "space"}, u"ˇ"},
-      {{"dead_acute", "x"}, u"'x"},
-      {{"dead_acute", "BackSpace"}, u""},  // takes back the dead key alone
-      {{"ecaron", "scaron", "uring"}, u"ěšů"},
-      {{"at", "braceleft", "braceright", "bracketleft", "bracketright"}, u"@{}[]"},
+      {u"", {"dead_caron", "t", "dead_acute", "o", "dead_caron", "d", "dead_caron", "n", "dead_acute", "O"}, u"ťóďňÓ", edit, 0},
+      {u"", {"dead_caron", "space"}, u"ˇ", edit, 0},
+      {u"", {"dead_acute", "x"}, u"'x", edit, 0},
+      {u"a", {"dead_acute", "BackSpace"}, u"a", edit, 0},  // takes back the dead key alone
+      {u"", {"ecaron", "scaron", "uring"}, u"ěšů", edit, 0},
+      {u"", {"at", "braceleft", "braceright", "bracketleft", "bracketright"}, u"@{}[]", edit, 0},
+      {u"copy", {"Ctrl+a", "dead_acute", "Ctrl+c", "End", "Ctrl+v"}, u"copycopy", edit, 0},
+      {u"x", {"dead_caron", "Ctrl+v"}, u"xcopy", edit, 0},
+      {u"all", {"dead_acute", "Ctrl+a", "b"}, u"b", edit, 0},
+      {u"ab", {"c", "dead_acute", "Ctrl+z"}, u"ab", edit, 0},
+      {u"run", {"dead_acute", "Alt+b"}, u"run", edit, 1},
+      {u"run", {"dead_caron", "Alt+n"}, u"run", name, 0},
+      {u"x", {"dead_acute", "dead_caron", "a"}, u"x'ˇa", edit, 0},
+      {u"xy", {"dead_acute", "dead_caron", "BackSpace"}, u"xy'", edit, 0},
+      {u"", {"Multi_key", "o", "c"}, u"©", edit, 0},
   };
-  String expected;
   for (const TRow& row : rows) {
-    SCOPED_TRACE(StringToUTF8(row.Typed));
-    for (const char* key : row.Keys) ASSERT_TRUE(peer->TypeSymbol(key)) << key << " is on no key";
-    expected += row.Typed;
-    EXPECT_TRUE(PumpApplicationUntil([&] { return edit->Text() == expected; })) << StringToUTF8(edit->Text());
+    SCOPED_TRACE(StringToUTF8(row.Start) + " then " + row.Keys.front() + "...");
+    edit->SetFocus();
+    edit->SetText(row.Start);
+    edit->SetSelStart(static_cast<Integer>(edit->Text().size()));
+    edit->ClearUndo();
+    clicks = 0;
+    ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == edit->Handle(); }));
+    for (const std::string& key : row.Keys) ASSERT_TRUE(press(key)) << key << " is on no key";
+    EXPECT_TRUE(PumpApplicationUntil([&] { return GetFocus() == row.Focus->Handle() && edit->Text() == row.Text; }))
+        << StringToUTF8(edit->Text());
+    // Nothing that waits shows later: the Compose key's "©" right after it, not an accent first.
+    const String after = row.Focus->Text() + u"©";
+    for (const char* key : {"Multi_key", "o", "c"}) ASSERT_TRUE(press(key));
+    EXPECT_TRUE(PumpApplicationUntil([&] { return row.Focus->Text() == after; })) << StringToUTF8(row.Focus->Text());
+    if (row.Focus != edit) {
+      EXPECT_EQ(edit->Text(), row.Text);
+    }
+    EXPECT_EQ(clicks, row.Clicks);
   }
-  EXPECT_EQ(clicks, 0);
   FreeObj(f);
 }
 

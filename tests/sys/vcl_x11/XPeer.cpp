@@ -394,10 +394,12 @@ void TXPeer::Chord(const std::vector<const char*>& keysyms) {
   for (auto k = keysyms.rbegin(); k != keysyms.rend(); ++k) key(*k, false);
 }
 
-bool TXPeer::SetLayout(const char* layout) {
+bool TXPeer::SetLayout(const char* layout, const char* option) {
   const char* exe = "/usr/bin/setxkbmap";
   if (access(exe, X_OK) != 0) return false;
-  pid_t pid = StartQuiet({exe, "-display", DisplayString(fDpy), layout}, [] {});
+  std::vector<std::string> args = {exe, "-display", DisplayString(fDpy), layout};
+  if (option) args.insert(args.end(), {"-option", option});
+  pid_t pid = StartQuiet(args, [] {});
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -123,9 +123,9 @@ class TXPeer {
   // The keys held down in order and let go in reverse, as a shortcut is pressed.
   void Chord(const std::vector<const char*>& keysyms);
   void Type(const std::string& ascii);
-  // Gives the server a keyboard layout (setxkbmap's name: "cz"), as a person's desktop sets it;
-  // false where setxkbmap is missing or fails.
-  bool SetLayout(const char* layout);
+  // Gives the server a keyboard layout (setxkbmap's name: "cz") and an option of it
+  // ("compose:menu"), as a person's desktop sets them; false where setxkbmap is missing or fails.
+  bool SetLayout(const char* layout, const char* option = nullptr);
   // Types the key that gives `keysym` on the server's layout ("dead_caron", "at", "Oacute"),
   // Shift and AltGr (ISO_Level3_Shift) held as its level needs; false when no key gives it.
   bool TypeSymbol(const char* keysym);

@@ -1,4 +1,5 @@
 #include "sys/vcl/backend/X11Backend.h"
+#include "sys/vcl/backend/X11Compose.h"
 
 // The framework's headers first: Xlib's macros (KeyPress, None) come after them.
 #include "sys/os/Clock.h"
@@ -19,8 +20,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -259,31 +258,9 @@ class TX11Backend final : public IGuiBackend {
     cairo_surface_t* probe = cairo_xlib_surface_create(dpy, fUtility, DefaultVisual(dpy, fScreen), 1, 1);
     fDevice = cairo_device_reference(cairo_surface_get_device(probe));
     cairo_surface_destroy(probe);
-    OpenInputMethod();
     // The desktop's double-click time where its resources give one, else the usual.
     double click = Resource("pellam.multiClickTime", "Pellam.MultiClickTime");
     if (click >= 100 && click <= 5000) fDoubleClick = static_cast<Cardinal>(std::lround(click));
-  }
-
-  // X's built-in input method: it composes dead keys and the compose key by the table of the
-  // locale it opens under, which Xlib reads from the process's locale. A host without a UTF-8
-  // locale (the C locale of a program that never chose one) would get a table without most
-  // accented letters: the method opens under C.UTF-8 then, and the host's locale is given
-  // back at once. One input context serves every window; without preedit it only turns keys
-  // into text.
-  void OpenInputMethod() {
-    const char* now = setlocale(LC_CTYPE, nullptr);
-    const std::string kept = now ? now : "C";
-    const bool utf8 = XSupportsLocale() && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    const bool switched = !utf8 && setlocale(LC_CTYPE, "C.UTF-8");
-    XSetLocaleModifiers("@im=none");
-    fIm = XOpenIM(fDpy, nullptr, nullptr, nullptr);
-    if (fIm)
-      fIc = XCreateIC(fIm, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, fUtility,
-                      XNFocusWindow, fUtility, nullptr);
-    if (fIc) XSetICFocus(fIc);
-    fIcWindow = fUtility;
-    if (switched) setlocale(LC_CTYPE, kept.c_str());
   }
 
   ~TX11Backend() override {
@@ -792,7 +769,6 @@ class TX11Backend final : public IGuiBackend {
       XEvent e;
       XNextEvent(fDpy, &e);
       any = true;
-      if (Filtered(e)) continue;
       // One input event at a time: the layer routes each by the focus the one before left.
       if (Handle(e)) break;
     }
@@ -1060,8 +1036,6 @@ class TX11Backend final : public IGuiBackend {
     for (auto& [shape, c] : fCursors) XFreeCursor(fDpy, c);
     fCursors.clear();
     if (fGc) XFreeGC(fDpy, fGc);
-    if (fIc) XDestroyIC(fIc);
-    if (fIm) XCloseIM(fIm);
     XDestroyWindow(fDpy, fUtility);
     if (fDevice) {
       cairo_device_finish(fDevice);
@@ -1073,10 +1047,6 @@ class TX11Backend final : public IGuiBackend {
   void DropWindow(TXWindow& w) {
     if (w.Surface) cairo_surface_destroy(w.Surface);
     w.Surface = nullptr;
-    if (fIc && w.Id == fIcWindow) {
-      XSetICValues(fIc, XNFocusWindow, fUtility, nullptr);
-      fIcWindow = fUtility;
-    }
     XDestroyWindow(fDpy, w.Id);
   }
 
@@ -1317,58 +1287,6 @@ class TX11Backend final : public IGuiBackend {
     fSink->KeyStateEvent(state);
   }
 
-  // Every event passes the input method first: it takes a dead key (or the compose key) and
-  // the keys after it, and puts back a key press without a key code carrying what they
-  // composed. A dead key followed by a key it does not combine with is dropped there together
-  // with that key; here both type (the dead key's own character as the method gives it before
-  // a space), and Backspace or Escape after a dead key take back the dead key alone.
-  bool Filtered(XEvent& e) {
-    if (!fIc) return false;
-    const bool press = e.type == KeyPress && e.xkey.keycode != 0;
-    if (press && e.xkey.window != fIcWindow && HwndOf(e.xkey.window)) {
-      XSetICValues(fIc, XNFocusWindow, e.xkey.window, nullptr);
-      fIcWindow = e.xkey.window;
-    }
-    const bool taken = XFilterEvent(&e, None);
-    if (e.type != KeyPress) return taken;
-    if (!press) {
-      fDead.Clear();  // a composition's result
-      return taken;
-    }
-    KeySym sym = NoSymbol;
-    XLookupString(&e.xkey, nullptr, 0, &sym, nullptr);
-    if (IsModifierKey(sym)) return taken;
-    if (!taken) {
-      fDead.Clear();  // the method passes a key on only outside a sequence
-      return false;
-    }
-    if (sym >= XK_dead_grave && sym <= XK_dead_greek) {
-      if (fDead.Running && !fDead.DeadOnly) return true;
-      // X's own characters of a dead key alone (before a space), for the dead keys that have one.
-      static constexpr char16_t kSpacing[] = u"`'^~\u00AF\u02D8\u02D9\"\u00B0\u02DD\u02C7\u00B8\u02DB";
-      fDead.Running = fDead.DeadOnly = true;
-      if (sym <= XK_dead_ogonek) fDead.Chars += kSpacing[sym - XK_dead_grave];
-      return true;
-    }
-    if (sym == XK_Multi_key) {
-      fDead.Running = true;
-      fDead.DeadOnly = false;
-      return true;
-    }
-    if (!fDead.Running || !fDead.DeadOnly) return true;  // within a compose key's sequence
-    // After dead keys alone: composed when the method put its result back, else the sequence failed.
-    if (XEventsQueued(fDpy, QueuedAlready) > 0) {
-      XEvent next;
-      XPeekEvent(fDpy, &next);
-      if (next.type == KeyPress && next.xkey.keycode == 0) return true;
-    }
-    const String chars = fDead.Chars;
-    fDead.Clear();
-    if (sym == XK_BackSpace || sym == XK_Escape) return true;
-    if (fSink && !chars.empty()) fSink->KeyEvent(0, WM_CHAR, 0, 0, chars);
-    return false;  // the key itself goes on as a key
-  }
-
   void Key(HWND wnd, XKeyEvent& k) {
     fLastTime = k.time;
     if (!fSink) return;
@@ -1377,18 +1295,23 @@ class TX11Backend final : public IGuiBackend {
     if (k.state & ControlMask) mods |= MK_CONTROL;
     KeySym sym = 0;
     char buf[64];
-    int len = 0;
+    const int len = XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+    String text;
     if (k.type == KeyPress) {
-      Status status = 0;
-      if (fIc) {
-        len = Xutf8LookupString(fIc, &k, buf, sizeof buf - 1, &sym, &status);
-        if (status == XBufferOverflow || status == XLookupNone) len = 0;
-        if (status == XLookupChars) sym = XLookupKeysym(&k, 0);
-      } else {
-        len = XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+      // ASCII (and Ctrl's control characters) as Xlib gives it, whatever the locale; the rest
+      // from the symbol, as the locale's character set may not hold it. Delete types nothing.
+      if (len == 1 && static_cast<unsigned char>(buf[0]) < 0x80) {
+        if (buf[0] != 0x7F) text.assign(1, static_cast<Char>(buf[0]));
+      } else if (String own = TX11Compose::SymbolText(static_cast<std::uint32_t>(sym)); !own.empty() && own[0] >= 0x80) {
+        text = std::move(own);
       }
-    } else {
-      XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+      if (!IsModifierKey(sym)) {
+        const unsigned accel = ((k.state & ControlMask) ? TX11Compose::kCtrl : 0) | ((k.state & Mod1Mask) ? TX11Compose::kAlt : 0);
+        const TComposeResult composed = fCompose.Feed(static_cast<std::uint32_t>(sym), accel);
+        // A composed character comes without a key of its own and goes to the focus.
+        if (!composed.Text.empty()) fSink->KeyEvent(0, WM_CHAR, 0, 0, composed.Text);
+        if (!composed.KeyGoesOn) return;
+      }
     }
     Word vk = X11KeySymToVk(sym);
     // A national letter's key is known by another symbol on it (the Czech ě is the key of 2).
@@ -1396,8 +1319,7 @@ class TX11Backend final : public IGuiBackend {
     // Enter, Escape, Tab and Backspace get their characters from the application's translation
     // of the key, as on the platform; passing Xlib's too would type them twice.
     const bool translated = vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK;
-    String text;
-    if (len > 0 && !(len == 1 && buf[0] == 0x7F) && !translated) text = UTF8ToString(std::string_view(buf, static_cast<size_t>(len)));
+    if (translated) text.clear();
     // Popups never hold the X focus; their keys go where the layer routes them. A key's
     // character goes with its key-down; one that comes without a key (composed) to the focus.
     if (vk)
@@ -1626,16 +1548,7 @@ class TX11Backend final : public IGuiBackend {
   int fWakeFd = -1;
   std::atomic<bool> fLost{false};
   bool fClosed = false;
-  XIM fIm = nullptr;
-  XIC fIc = nullptr;
-  Window fIcWindow = 0;  // the window whose keys the input method filters
-  // A sequence running in the input method: begun by dead keys alone (whose own characters
-  // are kept), or with the compose key.
-  struct TDeadKeys {
-    bool Running = false, DeadOnly = false;
-    String Chars;
-    void Clear() { *this = TDeadKeys{}; }
-  } fDead;
+  TX11Compose fCompose;  // dead keys and the Compose key
   Integer fDpi = 0;
   Cardinal fDoubleClick = 500;
   Time fLastTime = CurrentTime;

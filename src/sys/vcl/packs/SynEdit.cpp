@@ -22,6 +22,8 @@ PM_CLASS_IMPL(TSynEdit)
 
 namespace {
 constexpr Integer kTextMargin = 2;  // between the gutter and the text
+// Posted behind a handled key's character: the claim on it ends there.
+constexpr UINT kEndCharClaim = WM_USER + 0x1E0;
 
 // Where text inserted at start ends.
 TBufferCoord EndOfText(const TBufferCoord& start, const String& text) {
@@ -1521,17 +1523,31 @@ void TCustomSynEdit::KeyDown(Word& key, TShiftState shift) {
     h(this, key, shift);
   }
   if (key == 0) {
-    fIgnoreNextChar = true;
+    ClaimKeysChar();
     return;
   }
   // Left to the dialog: the focus moves on, the default button is pressed.
   if ((key == VK_TAB && !fWantTabs) || (key == VK_RETURN && !fWantReturns)) return;
   const Integer i = fKeystrokes.FindShortcut(ShortCut(key, shift & (ssShift | ssCtrl | ssAlt)));
   if (i < 0) return;
-  fIgnoreNextChar = true;
+  ClaimKeysChar();
   const TSynEditorCommand command = fKeystrokes.Items(i).Command;
   key = 0;
   CommandProcessor(command, u'\0', nullptr);
+}
+
+// The key's translation posted its character before the key reached us; what the queue holds
+// behind the marker (a composed character, an input method's text: keyboard input, read after
+// everything posted) is not the key's. A key taken without its translation leaves the claim to
+// the next character until the marker is read.
+void TCustomSynEdit::ClaimKeysChar() {
+  fIgnoreNextChar = true;
+  ++fCharClaim;
+  if (HandleAllocated()) PostMessage(Handle(), kEndCharClaim, fCharClaim, 0);
+}
+
+void TCustomSynEdit::WMEndCharClaim(TMessage& msg) {
+  if (msg.WParam == fCharClaim) fIgnoreNextChar = false;
 }
 
 void TCustomSynEdit::KeyPress(Char& key) {
@@ -1605,6 +1621,7 @@ void TCustomSynEdit::DoEnter() {
 
 void TCustomSynEdit::DoExit() {
   fMouseSelecting = false;
+  fIgnoreNextChar = false;  // the key's release goes elsewhere now
   Invalidate();
   inherited::DoExit();
 }
@@ -1773,7 +1790,8 @@ void TCustomSynEdit::RegisterMessages() {
   RegisterMessageHandlers(StaticClass(), {PM_MESSAGE(WM_VSCROLL, TCustomSynEdit::WMVScroll),
                                           PM_MESSAGE(WM_HSCROLL, TCustomSynEdit::WMHScroll),
                                           PM_MESSAGE(WM_GETDLGCODE, TCustomSynEdit::WMGetDlgCode),
-                                          PM_MESSAGE(CM_FONTCHANGED, TCustomSynEdit::CMFontChanged)});
+                                          PM_MESSAGE(CM_FONTCHANGED, TCustomSynEdit::CMFontChanged),
+                                          PM_MESSAGE(kEndCharClaim, TCustomSynEdit::WMEndCharClaim)});
 }
 
 void TCustomSynEdit::CMFontChanged(TMessage& msg) {

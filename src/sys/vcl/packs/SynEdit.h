@@ -355,8 +355,11 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
   void WMGetDlgCode(TMessage& msg);
   void ShowScrollHint();
   void CMFontChanged(TMessage& msg);
+  void WMEndCharClaim(TMessage& msg);
 
  private:
+  // A handled key claims its own character (posted by its translation) and no other.
+  void ClaimKeysChar();
   // One replacement: Removed gave way to Inserted at Start.
   struct TUndoItem {
     TBufferCoord Start;
@@ -466,6 +469,7 @@ class TCustomSynEdit : public TCustomControl, private ISynEditLinesListener {
        fUndoing = false, fDestroying = false, fWrapValid = false, fIgnoreNextChar = false,
        fDragPending = false, fTyping = false;
   Char fTypedHalf = 0;  // a typed high surrogate waiting for its low half
+  WPARAM fCharClaim = 0;  // numbers the claims on a handled key's character
   std::deque<TUndoBlock> fUndo, fRedo;  // the most recent at the back
   size_t fUndoItems = 0;                // replacements in fUndo, held to MaxUndo
   TUndoState fUndoBlockBefore;          // where the open undo block started

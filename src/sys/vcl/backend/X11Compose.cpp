@@ -1,0 +1,149 @@
+#include "sys/vcl/backend/X11Compose.h"
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <utility>
+
+#include "sys/system/Strings.h"
+
+namespace {
+
+bool IsDeadKey(std::uint32_t sym) { return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_longsolidusoverlay; }
+
+// The library's complaints (a locale without a table) would go to the host's stderr.
+void Quiet(xkb_context*, xkb_log_level, const char*, va_list) {}
+
+}  // namespace
+
+TX11Compose::TX11Compose(std::string locale) : fLocale(std::move(locale)) {}
+
+TX11Compose::~TX11Compose() {
+  xkb_compose_state_unref(fScratch);
+  xkb_compose_state_unref(fState);
+  xkb_compose_table_unref(fTable);
+  xkb_context_unref(fContext);
+}
+
+std::string TX11Compose::TableLocale(std::string_view name) {
+  const std::string_view language = name.substr(0, name.find_first_of(".@"));
+  if (language.empty() || language == "C" || language == "POSIX") return "C.UTF-8";
+  return std::string(language) + ".UTF-8";
+}
+
+std::string TX11Compose::HostLocale() {
+  // A query: the process's locale is not changed.
+  const char* now = std::setlocale(LC_CTYPE, nullptr);
+  const std::string_view chosen = now ? now : "";
+  if (!chosen.empty() && chosen != "C" && chosen != "POSIX") return std::string(chosen);
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return "C";
+}
+
+String TX11Compose::SymbolText(std::uint32_t sym) {
+  char buf[16];
+  const int n = xkb_keysym_to_utf8(sym, buf, sizeof buf);
+  return n > 1 ? UTF8ToString(std::string_view(buf, static_cast<size_t>(n - 1))) : String();
+}
+
+bool TX11Compose::HasTable() { return Load(); }
+
+// The table of the host's language, else C.UTF-8's; read once.
+bool TX11Compose::Load() {
+  if (fTried) return fState != nullptr;
+  fTried = true;
+  fContext = xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES |
+                                                             XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+  if (!fContext) return false;
+  xkb_context_set_log_fn(fContext, &Quiet);
+  const std::string wanted = TableLocale(fLocale.empty() ? HostLocale() : fLocale);
+  for (const std::string& locale : {wanted, std::string("C.UTF-8")}) {
+    fTable = xkb_compose_table_new_from_locale(fContext, locale.c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (fTable) break;
+  }
+  if (!fTable) return false;
+  fState = xkb_compose_state_new(fTable, XKB_COMPOSE_STATE_NO_FLAGS);
+  fScratch = xkb_compose_state_new(fTable, XKB_COMPOSE_STATE_NO_FLAGS);
+  return fState && fScratch;
+}
+
+void TX11Compose::Reset() {
+  fKeys.clear();
+  if (fState) xkb_compose_state_reset(fState);
+}
+
+// The sequence's keys again after one was taken back.
+void TX11Compose::Refeed() {
+  xkb_compose_state_reset(fState);
+  for (std::uint32_t sym : fKeys) xkb_compose_state_feed(fState, sym);
+}
+
+// What a dead key gives alone: the table's answer before the space bar, else pressed twice.
+String TX11Compose::AccentOf(std::uint32_t dead) {
+  for (std::uint32_t second : {std::uint32_t{XKB_KEY_space}, dead}) {
+    xkb_compose_state_reset(fScratch);
+    xkb_compose_state_feed(fScratch, dead);
+    xkb_compose_state_feed(fScratch, second);
+    if (xkb_compose_state_get_status(fScratch) != XKB_COMPOSE_COMPOSED) continue;
+    char buf[64];
+    const int n = xkb_compose_state_get_utf8(fScratch, buf, sizeof buf);
+    if (n > 0 && static_cast<size_t>(n) < sizeof buf) return UTF8ToString(std::string_view(buf, static_cast<size_t>(n)));
+    if (String text = SymbolText(xkb_compose_state_get_one_sym(fScratch)); !text.empty()) return text;
+  }
+  return String();
+}
+
+TComposeResult TX11Compose::Feed(std::uint32_t sym, unsigned mods) {
+  const TComposeResult pass{}, taken{String(), false};
+  // A shortcut or an accelerator is no part of a sequence: it drops the one under way.
+  if (mods & (kCtrl | kAlt)) {
+    Reset();
+    return pass;
+  }
+  if (!Load()) return pass;
+  if (Waiting()) {
+    // Backspace takes back the sequence's last key, Escape the whole sequence.
+    if (sym == XKB_KEY_BackSpace) {
+      fKeys.pop_back();
+      Refeed();
+      return taken;
+    }
+    if (sym == XKB_KEY_Escape) {
+      Reset();
+      return taken;
+    }
+  }
+  if (xkb_compose_state_feed(fState, sym) == XKB_COMPOSE_FEED_IGNORED) return pass;
+  switch (xkb_compose_state_get_status(fState)) {
+    case XKB_COMPOSE_COMPOSING:
+      fKeys.push_back(sym);
+      return taken;
+    case XKB_COMPOSE_COMPOSED: {
+      char buf[64];
+      const int n = xkb_compose_state_get_utf8(fState, buf, sizeof buf);
+      String text = n > 0 && static_cast<size_t>(n) < sizeof buf
+                        ? UTF8ToString(std::string_view(buf, static_cast<size_t>(n)))
+                        : SymbolText(xkb_compose_state_get_one_sym(fState));
+      Reset();
+      return {std::move(text), false};
+    }
+    case XKB_COMPOSE_CANCELLED: {
+      const std::vector<std::uint32_t> keys = std::exchange(fKeys, {});
+      Reset();
+      // A Compose key's sequence that fails types nothing, as the key asked for a sequence.
+      if (keys.empty() || !IsDeadKey(keys.front())) return taken;
+      // Dead keys lose nothing: each gives its accent, and the key they do not combine with
+      // goes on (a dead key gives its own accent too, and nothing waits).
+      String text;
+      for (std::uint32_t k : keys) text += IsDeadKey(k) ? AccentOf(k) : SymbolText(k);
+      if (IsDeadKey(sym)) return {text + AccentOf(sym), false};
+      return {std::move(text), true};
+    }
+    case XKB_COMPOSE_NOTHING:
+      break;
+  }
+  return pass;
+}
