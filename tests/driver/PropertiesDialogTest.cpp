@@ -988,8 +988,13 @@ TEST_F(PropertiesDialogTest, AltChoosesPagesAndDeadKeysComposeInARealWindow) {
     peer.Click(at.X + 170, at.Y + 128);
     for (const char* key : {"r", "u", "n", "dead_caron", "t", "dead_acute", "o", "dead_caron", "d", "dead_caron", "n", "x"})
       ASSERT_TRUE(peer.TypeSymbol(key)) << key;
-    peer.Chord({"Alt_L", "p"});
-    peer.Chord({"Alt_L", "b"});
+    // A dead key waiting before an Alt letter is dropped: the page tab's accelerator acts, nothing is typed.
+    for (const char* dead : {"dead_acute", "dead_caron"}) {
+      ASSERT_TRUE(peer.TypeSymbol(dead)) << dead;
+      peer.Chord({"Alt_L", "p"});
+      ASSERT_TRUE(peer.TypeSymbol(dead)) << dead;
+      peer.Chord({"Alt_L", "b"});
+    }
     peer.Chord({"Alt_L", "c"});
     peer.Key("Return");  // OK
   };
