@@ -477,13 +477,12 @@ void TWinControl::CreateWnd() {
   if (!fHandle) throw EInvalidOperation(u"Error creating window for control '" + Name() + u"'");
   if (fHasSavedState) {
     fHasSavedState = false;
-    const bool textSet = std::exchange(fTextSetWithoutWindow, false);
+    fTextSetWithoutWindow = false;
     const TNativeState saved = std::exchange(fSavedState, TNativeState());
     SetNativeState(fHandle, saved);
     // A text given while there was no window is newer than the saved one: the window takes
-    // it as it takes any text (the selection and undo start over, a combo box picks its item),
-    // also when it is the saved text again.
-    if (textSet || fText != saved.Text)
+    // it as it takes any text (the selection and undo start over, a combo box picks its item).
+    if (fText != saved.Text)
       CallWindowProc(fDefWndProc, fHandle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
   }
 }

@@ -715,8 +715,8 @@ class TWinControl : public TControl {
   TNativeState& WindowlessState() { return fSavedState; }
   bool fHasSavedState = false;
   TNativeState fSavedState;
-  // A text was set since the window went: the next window takes it as set even when it is
-  // the saved one again (the selection and undo start over).
+  // A text was set since the window went (its undo step ended there): an edit's next window
+  // takes it as set even when it is the saved text again.
   bool fTextSetWithoutWindow = false;
 };
 

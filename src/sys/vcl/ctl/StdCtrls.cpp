@@ -765,10 +765,14 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
 }
 
 void TCustomEdit::CreateWnd() {
+  // A text that went away and came back while there was no window is a text set all the
+  // same: the selection and undo start over, as WM_SETTEXT has them.
+  const bool sameTextSet = fHasSavedState && fTextSetWithoutWindow && fText == WindowlessState().Text;
   fCreating = true;
   {
     TScopeExit atEnd([&] { fCreating = false; });
     inherited::CreateWnd();
+    if (sameTextSet) SendMessage(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
   }
   TCreateParams p;
   CreateParams(p);
