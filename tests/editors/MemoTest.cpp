@@ -203,6 +203,27 @@ TEST_F(MemoTest, ClipboardOperationsUnboundBoundAndFailing) {
   EXPECT_EQ(m->Hooks, std::vector<String>{u"AfterPaste"});
 }
 
+// A text set while the memo has no window ends its undo step: the text it held before comes
+// back by no Undo, with or without a window made later.
+TEST_F(MemoTest, ATextSetWithoutTheWindowLeavesNothingToUndo) {
+  for (bool windowLater : {false, true}) {
+    SCOPED_TRACE(windowLater ? "a window later" : "no window");
+    TTestMemo* m = NewMemo(String());
+    m->SetText(u"ab");
+    m->SetFocus();
+    m->SelectAll();
+    SendMessage(m->Handle(), WM_CHAR, u'x', 0);
+    m->DestroyHandle();
+    m->SetText(u"zz");
+    m->SetText(u"x");
+    if (windowLater) m->HandleNeeded();
+    EXPECT_FALSE(m->CanUndo());
+    m->Undo();
+    EXPECT_EQ(m->Text(), u"x");
+    FreeObj(m);
+  }
+}
+
 // The client area as it stands on the screen, row by row.
 std::vector<COLORREF> ClientPixels(TWinControl* control) {
   HDC dc = GetDC(control->Handle());

@@ -3,8 +3,9 @@
 // 2^31, 2^32 + 1, 2^63, past the end of what the control holds, random), keys, clicks and texts
 // (lone surrogate halves, CR/LF mixes) through the real input path, pumping and painting
 // between. A message that carries a pointer gets a valid buffer of the size it declares (wild
-// pointers are the callers' own). Between steps a control's window goes and comes back (its
-// parent taken away, DestroyHandle, RecreateWnd), maybe given a text, items or tabs meanwhile:
+// pointers are the callers' own). A right click, Shift+F10 or the menu key opens an edit's own
+// menu, whose items the keys then choose; Alt+Backspace undoes. Between steps a control's
+// window goes and comes back (its parent taken away, DestroyHandle, RecreateWnd), maybe given a text, items or tabs meanwhile:
 // its text, lines, items, choice, check state and tabs read the same before and after, and after
 // as they read without the window; a list-style combo's text is its chosen item's, a text set
 // again changes nothing, variable owner-drawn items keep their heights and those added without
@@ -601,7 +602,7 @@ class TNcRun {
   void Key() {
     static const Word kKeys[] = {VK_BACK, VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_PRIOR, VK_NEXT, VK_END,
                                  VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT, VK_DELETE, VK_F4,
-                                 'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS};
+                                 'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS, VK_F10};
     const TFuzzKey k = PickFuzzKey(in, kKeys);
     driver.PressKey(k.Vk, k.Shift);
   }
@@ -629,8 +630,9 @@ class TNcRun {
     if (!c || !c->Visible() || !c->Parent()) return;
     const Integer w = std::clamp(c->Width(), 0, 4000), h = std::clamp(c->Height(), 0, 4000);
     const TPoint p{in.ConsumeIntegralInRange<Integer>(-4, w + 4), in.ConsumeIntegralInRange<Integer>(-4, h + 4)};
-    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
       case 0: driver.MouseDown(c, p); driver.MouseUp(c, p); break;
+      case 5: driver.MouseDown(c, p, mbRight); driver.MouseUp(c, p, mbRight); break;
       case 1: driver.DoubleClick(c); break;
       case 2: driver.Wheel(c, static_cast<Integer>(in.ConsumeIntegralInRange<int>(-3, 3)) * 120); break;
       case 3: ClickOpenList(); break;

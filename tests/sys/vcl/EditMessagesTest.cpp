@@ -1,6 +1,8 @@
 // The edit class's messages at the edges of their parameters, selection lengths that outrun
-// the text, and runs of combining marks in one-line fields.
+// the text, runs of combining marks in one-line fields, and the caret after a change that forms
+// a pair.
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "FormsFixture.h"
@@ -313,6 +315,57 @@ TEST_F(EditMessagesTest, TheFormatRectangleAndMarginsStayWithinAWindowsReach) {
     UpdateWindow(f->Handle());
   }
   FreeObj(f);
+}
+
+
+// A change that joins the text beside it into a pair (a CR before a LF, a high half before a low
+// one) leaves the caret past the pair after text put in, and before a pair a deletion closed:
+// never inside it, so what is typed next goes beside the pair.
+TEST_F(EditMessagesTest, TheCaretStaysOffAPairTheChangeFormed) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    Integer caret;
+    std::function<void(HWND)> change;
+    const char16_t* changed;
+    Integer caretAfter;
+    const char16_t* typed;  // "x" typed then
+  };
+  auto paste = [](const char16_t* clip) {
+    return [clip](HWND h) {
+      GuiBackend().SetClipboardText(clip);
+      SendMessage(h, WM_PASTE, 0, 0);
+    };
+  };
+  auto replace = [](const char16_t* with) {
+    return [with](HWND h) { SendMessage(h, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(with)); };
+  };
+  auto key = [](UINT msg, WPARAM vk) { return [msg, vk](HWND h) { SendMessage(h, msg, vk, 0); }; };
+  const Case cases[] = {
+      {"a lone CR pasted before a line feed", u"\nabc", 0, paste(u"line\r"), u"line\r\nabc", 6, u"line\r\nxabc"},
+      {"a lone CR put in before a line feed", u"\nabc", 0, replace(u"line\r"), u"line\r\nabc", 6, u"line\r\nxabc"},
+      {"a high half pasted before a low one", u"\xDC00z", 0, paste(u"x\xD800"), u"x\xD800\xDC00z", 3,
+       u"x\xD800\xDC00xz"},
+      {"a high half put in before a low one", u"\xDC00z", 0, replace(u"x\xD800"), u"x\xD800\xDC00z", 3,
+       u"x\xD800\xDC00xz"},
+      {"Backspace over what parted a CR from its line feed", u"a\rb\nc", 3, key(WM_CHAR, VK_BACK), u"a\r\nc", 1,
+       u"ax\r\nc"},
+      {"Delete of what parted a CR from its line feed", u"a\rb\nc", 2, key(WM_KEYDOWN, VK_DELETE), u"a\r\nc", 1,
+       u"ax\r\nc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND h = CreateWindowEx(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 200, 100, 0, 0, nullptr);
+    SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+    SendMessage(h, EM_SETSEL, c.caret, c.caret);
+    c.change(h);
+    EXPECT_EQ(U8(*WindowTextRef(h)), U8(c.changed));
+    EXPECT_EQ(Sel(h), (std::pair<Cardinal, Cardinal>(c.caretAfter, c.caretAfter)));
+    SendMessage(h, WM_CHAR, u'x', 0);
+    EXPECT_EQ(U8(*WindowTextRef(h)), U8(c.typed));
+    DestroyWindow(h);
+  }
+  GuiBackend().SetClipboardText(String());
 }
 
 }  // namespace

@@ -585,6 +585,33 @@ TEST_F(WindowlessStateTest, UndoWithoutAWindowIsTheWindowsUndo) {
   }
 }
 
+// A text set without the window ends the undo step, as WM_SETTEXT does with it: a text that went
+// away and came back is a text set, with nothing to undo and nothing selected, with or without
+// a window made later.
+TEST_F(WindowlessStateTest, ATextSetWithoutAWindowEndsTheUndoStep) {
+  for (bool memo : {false, true})
+    for (bool windowLater : {false, true}) {
+      SCOPED_TRACE(std::string(memo ? "memo" : "edit") + (windowLater ? ", a window later" : ""));
+      TCustomEdit* e = memo ? static_cast<TCustomEdit*>(Selected<TMemo>(panel, u"ab", 0, 2))
+                            : static_cast<TCustomEdit*>(Selected<TEdit>(panel, u"ab", 0, 2));
+      SendMessage(e->Handle(), WM_CHAR, u'x', 0);
+      SendMessage(e->Handle(), EM_SETSEL, 0, 1);
+      e->DestroyHandle();
+      e->SetText(u"zz");
+      e->SetText(u"x");
+      if (windowLater) e->HandleNeeded();
+      EXPECT_FALSE(e->CanUndo());
+      e->Undo();
+      e->ClearSelection();  // the selection went with the text set
+      EXPECT_EQ(U8(e->Text()), "x");
+      EXPECT_EQ(e->HandleAllocated(), windowLater);
+      EXPECT_EQ(e->SelStart(), 0);
+      EXPECT_EQ(e->SelLength(), 0);
+      EXPECT_FALSE(e->CanUndo());
+      FreeObj(e);
+    }
+}
+
 // A masked edit put out of the mask's shape by a message takes it back when code sets the same
 // text; a text the control holds already changes nothing.
 TEST_F(WindowlessStateTest, SettingTheSameTextBringsAMaskedEditBackToItsShape) {

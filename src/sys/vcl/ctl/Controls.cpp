@@ -477,6 +477,7 @@ void TWinControl::CreateWnd() {
   if (!fHandle) throw EInvalidOperation(u"Error creating window for control '" + Name() + u"'");
   if (fHasSavedState) {
     fHasSavedState = false;
+    fTextSetWithoutWindow = false;
     const TNativeState saved = std::exchange(fSavedState, TNativeState());
     SetNativeState(fHandle, saved);
     // A text given while there was no window is newer than the saved one: the window takes
@@ -531,6 +532,7 @@ void TWinControl::DestroyWnd() {
   // The native state (text, items, checks) is kept for the next window.
   if (GetNativeState(fHandle, &fSavedState)) {
     fHasSavedState = true;
+    fTextSetWithoutWindow = false;
     fText = fSavedState.Text;
     fTextStamp = NewTextStamp();
   }
@@ -574,8 +576,19 @@ void TWinControl::CMRecreateWnd(TMessage&) {
 }
 
 void TWinControl::DefaultHandler(void* message) {
-  if (!fHandle) return TControl::DefaultHandler(message);
   TMessage& m = *static_cast<TMessage*>(message);
+  if (!fHandle) {
+    const UInt64 stamp = fTextStamp;
+    TControl::DefaultHandler(message);
+    // A text set ends the kept undo step, as WM_SETTEXT does in the window.
+    if (m.Msg == WM_SETTEXT && fHasSavedState && fTextStamp != stamp) {
+      fSavedState.CanUndo = false;
+      fSavedState.UndoText.clear();
+      fSavedState.UndoTyping = false;
+      fTextSetWithoutWindow = true;
+    }
+    return;
+  }
   if (SameTextSet(m)) return;
   m.Result = CallWindowProc(fDefWndProc, fHandle, m.Msg, m.WParam, m.LParam);
 }

@@ -715,6 +715,9 @@ class TWinControl : public TControl {
   TNativeState& WindowlessState() { return fSavedState; }
   bool fHasSavedState = false;
   TNativeState fSavedState;
+  // A text was set since the window went (its undo step ended there): an edit's next window
+  // takes it as set even when it is the saved text again.
+  bool fTextSetWithoutWindow = false;
 };
 
 // A control without a window, painted by its parent (WM_PAINT with the parent's DC, the

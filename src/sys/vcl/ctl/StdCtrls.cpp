@@ -765,10 +765,14 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
 }
 
 void TCustomEdit::CreateWnd() {
+  // A text that went away and came back while there was no window is a text set all the
+  // same: the selection and undo start over, as WM_SETTEXT has them.
+  const bool sameTextSet = fHasSavedState && fTextSetWithoutWindow && fText == WindowlessState().Text;
   fCreating = true;
   {
     TScopeExit atEnd([&] { fCreating = false; });
     inherited::CreateWnd();
+    if (sameTextSet) SendMessage(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
   }
   TCreateParams p;
   CreateParams(p);
@@ -1137,7 +1141,7 @@ void TCustomEdit::EMScrollCaret(TMessage& msg) {
 void TCustomEdit::WMClear(TMessage& msg) {
   if (HandleAllocated()) return VCL_INHERITED(msg);
   TNativeState& n = WindowlessState();
-  if (!fHasSavedState || fReadOnly || n.Text != fText || n.SelLength <= 0 ||
+  if (!fHasSavedState || fTextSetWithoutWindow || fReadOnly || n.Text != fText || n.SelLength <= 0 ||
       n.SelStart + n.SelLength > static_cast<Integer>(n.Text.size()))
     return;
   n.UndoText = n.Text.substr(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength));
@@ -1162,7 +1166,7 @@ void TCustomEdit::WMClear(TMessage& msg) {
 void TCustomEdit::WMUndo(TMessage& msg) {
   if (HandleAllocated()) return VCL_INHERITED(msg);
   TNativeState& n = WindowlessState();
-  const bool kept = fHasSavedState && n.Text == fText && n.CanUndo;
+  const bool kept = fHasSavedState && !fTextSetWithoutWindow && n.Text == fText && n.CanUndo;
   msg.Result = 0;
   if (msg.Msg == EM_CANUNDO) {
     msg.Result = kept;
@@ -1245,6 +1249,7 @@ void TCustomEdit::RegisterMessages() {
                                           PM_MESSAGE(EM_UNDO, TCustomEdit::WMUndo),
                                           PM_MESSAGE(EM_CANUNDO, TCustomEdit::WMUndo),
                                           PM_MESSAGE(EM_EMPTYUNDOBUFFER, TCustomEdit::WMUndo),
+                                          PM_MESSAGE(WM_CONTEXTMENU, TCustomEdit::WMContextMenu),
                                           PM_MESSAGE(WM_SETFOCUS, TCustomEdit::WMSetFocus),
                                           PM_MESSAGE(WM_KILLFOCUS, TCustomEdit::WMKillFocus),
                                           PM_MESSAGE(WM_TIMER, TCustomEdit::WMTimer)});

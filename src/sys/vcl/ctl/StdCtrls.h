@@ -412,6 +412,8 @@ class TCustomEdit : public TWinControl {
   void WMClear(TMessage& msg);
   // Without a window: undoes, tells and empties the kept undo step.
   void WMUndo(TMessage& msg);
+  // The control's PopupMenu when it has one, else the edit's own menu (StdCtrlsEditMenu.cpp).
+  void WMContextMenu(TMessage& msg);
   // The character nearest a client point, measured as PaintWindow lays the text out.
   void EMCharFromPos(TMessage& msg);
   // Keeps the caret in view (the native class asks after every change and move) and shows
