@@ -86,17 +86,27 @@ TEST_F(GridTabOutTest, TabAndShiftTabLeaveTheStringGridForTheNextAndPreviousCont
 }
 
 // Beside the grids: a button that is no tab stop (focused by a click) between two edits, inside
-// a tab strip and inside a page control's sheet. Tab and Shift+Tab go on from the button by
-// the form's tab order, to the edit after it and the edit before it.
+// a tab strip and inside a page control's sheet, and a button the strip made itself (the strip
+// holds controls, so its own button is no in-place editor standing for it). Tab and Shift+Tab
+// go on from the button by the form's tab order, to the edit after it and the edit before it.
 TEST_F(GridTabOutTest, TabAndShiftTabFromAControlThatIsNoTabStopFollowTheTabOrderFromIt) {
-  for (const bool inStrip : {true, false})
+  enum class THolder { Strip, StripsOwnButton, Sheet };
+  const struct {
+    THolder holder;
+    const char* name;
+  } cases[] = {
+      {THolder::Strip, "a tab strip"},
+      {THolder::StripsOwnButton, "the tab strip's own button"},
+      {THolder::Sheet, "a page control's sheet"},
+  };
+  for (const auto& row : cases)
     for (const bool back : {false, true}) {
-      SCOPED_TRACE(std::string(inStrip ? "a tab strip" : "a page control's sheet") + (back ? ", Shift+Tab" : ", Tab"));
+      SCOPED_TRACE(std::string(row.name) + (back ? ", Shift+Tab" : ", Tab"));
       TEdit *first = nullptr, *second = nullptr;
       TButton* button = nullptr;
       BuildSheet([&](TWinControl* sheet) {
         TWinControl *outer, *holder;
-        if (inStrip) {
+        if (row.holder != THolder::Sheet) {
           auto* strip = New<TTabStrip>(form);
           strip->SetParent(sheet);
           strip->AddTab(u"One");
@@ -114,7 +124,7 @@ TEST_F(GridTabOutTest, TabAndShiftTabFromAControlThatIsNoTabStopFollowTheTabOrde
           return c;
         };
         first = add(New<TEdit>(form), 40);
-        button = add(New<TButton>(form), 80);
+        button = add(row.holder == THolder::StripsOwnButton ? New<TButton>(holder) : New<TButton>(form), 80);
         button->SetTabStop(false);
         second = add(New<TEdit>(form), 120);
         return outer;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMeasurer.h"
 #include "common/PeerRatio.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/FileSystem.h"
@@ -22,7 +23,6 @@
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
-#include "sys/vcl/gfx/TextMeasure.h"
 
 namespace {
 
@@ -44,8 +44,6 @@ const std::string& BenchFolder() {
 void ReadyHeadless() {
   static const bool ready = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
-    static TFixedTextMeasurer measurer;
-    SetTextMeasurer(&measurer);
     SetGuiBackend(CreateHeadlessBackend());
     Application()->Handle();
     return true;
@@ -54,6 +52,7 @@ void ReadyHeadless() {
 }
 
 void BM_FolderFormListsTenThousandFolders(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   ReadyHeadless();
   Integer listed = 0;
   SetModalDriverHook([&](TCustomForm* form) {
@@ -96,6 +95,7 @@ BENCHMARK(BM_BareFolderScan)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_FolderFormListsTenThousandFolders, BM_BareFolderScan);
 
 void BM_FolderFormOnALongStoredPath(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   ReadyHeadless();
   const std::string empty = (std::filesystem::temp_directory_path() / "pm-bench-long-path").string();
   std::filesystem::create_directories(empty);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BenchMeasurer.h"
 #include "common/PeerRatio.h"
 #include "sys/os/OsUnits.h"
 #include "sys/system/Strings.h"
@@ -14,7 +15,6 @@
 #include "sys/vcl/ctl/ActnList.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/ctl/StdCtrls.h"
-#include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/style/StyleHooks.h"
 
 namespace {
@@ -25,8 +25,6 @@ constexpr int kActions = 1000;
 TForm* BenchForm() {
   static TForm* form = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
-    static TFixedTextMeasurer measurer;
-    SetTextMeasurer(&measurer);
     SetGuiBackend(CreateHeadlessBackend());
     Application()->Handle();
     auto* f = New<TForm>();
@@ -81,13 +79,17 @@ void PerformLoop(benchmark::State& state) {
 }
 
 void BM_PerformHookedEdit(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   BenchEdit();
   TStyledScope styled;
   PerformLoop(state);
 }
 BENCHMARK(BM_PerformHookedEdit)->Unit(benchmark::kMicrosecond);
 
-void BM_PerformPlainEdit(benchmark::State& state) { PerformLoop(state); }
+void BM_PerformPlainEdit(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
+  PerformLoop(state);
+}
 BENCHMARK(BM_PerformPlainEdit)->Unit(benchmark::kMicrosecond);
 PM_PEER_RATIO(BM_PerformHookedEdit, BM_PerformPlainEdit);
 
@@ -115,6 +117,7 @@ TActionList* BenchActions() {
 }
 
 void BM_IdleUpdateActions(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   BenchActions();
   TForm* form = BenchForm();
   for (auto _ : state) form->UpdateActions();
@@ -123,6 +126,7 @@ void BM_IdleUpdateActions(benchmark::State& state) {
 BENCHMARK(BM_IdleUpdateActions)->Unit(benchmark::kMicrosecond);
 
 void BM_CallUpdateHandlers(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   TActionList* list = BenchActions();
   std::vector<TAction*> actions;
   for (Integer i = 0; i < list->Count(); ++i) actions.push_back(static_cast<TAction*>(list->Actions(i)));

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "BenchMeasurer.h"
 #include "common/PeerRatio.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -49,8 +50,6 @@ PM_CLASS_IMPL(TBenchCell)
 TBenchTopWindow* PaintBenchForm() {
   static TBenchTopWindow* top = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
-    static TFixedTextMeasurer measurer;
-    SetTextMeasurer(&measurer);
     SetGuiBackend(CreateHeadlessBackend());
     auto* t = New<TBenchTopWindow>();
     t->SetBounds(0, 0, 1024, 768);
@@ -70,6 +69,7 @@ TBenchTopWindow* PaintBenchForm() {
 }
 
 void BM_ControlsFullRepaint(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   HWND top = PaintBenchForm()->Handle();
   for (auto _ : state) {
     RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "BenchMeasurer.h"
 #include "common/PeerRatio.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
@@ -22,7 +23,6 @@
 #include "sys/vcl/ctl/Mask.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsLists.h"
-#include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/win/NativeLists.h"
 #include "sys/vcl/win/NativeTabs.h"
 #include "sys/vcl/win/NativeToolBar.h"
@@ -95,8 +95,6 @@ class TStorm {
     static bool ready = [] {
       InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
       SetGuiBackend(CreateHeadlessBackend());
-      static TFixedTextMeasurer measurer;
-      SetTextMeasurer(&measurer);
       return true;
     }();
     (void)ready;
@@ -198,6 +196,7 @@ class TStorm {
 };
 
 void StormRun(benchmark::State& state, bool hostile) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   const auto seed = static_cast<uint64_t>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();

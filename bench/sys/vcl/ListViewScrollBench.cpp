@@ -3,6 +3,7 @@
 // repaint of the window, the rows asked for on demand.
 #include <benchmark/benchmark.h>
 
+#include "BenchMeasurer.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
@@ -26,8 +27,6 @@ class TListBenchRows : public TObject {
 TListView* BenchList() {
   static TListView* list = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits()});
-    static TFixedTextMeasurer measurer;
-    SetTextMeasurer(&measurer);
     SetGuiBackend(CreateHeadlessBackend());
     auto* form = New<TForm>(nullptr);
     form->SetBounds(0, 0, 700, 740);
@@ -53,6 +52,7 @@ void RepaintList(TListView* l) {
 }
 
 void BM_ListViewPageDownRepaint(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   TListView* l = BenchList();
   Integer top = 0;
   for (auto _ : state) {
@@ -65,6 +65,7 @@ void BM_ListViewPageDownRepaint(benchmark::State& state) {
 BENCHMARK(BM_ListViewPageDownRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_ListViewSidewaysRepaint(benchmark::State& state) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   TListView* l = BenchList();
   l->SetTopRow(kListRows / 2);
   Integer step = 16;

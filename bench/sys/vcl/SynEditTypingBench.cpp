@@ -6,13 +6,13 @@
 
 #include <memory>
 
+#include "BenchMeasurer.h"
 #include "common/PeerRatio.h"
 #include "sys/os/OsUnits.h"
 #include "sys/vcl/VclUnits.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/ctl/Forms.h"
 #include "sys/vcl/gfx/Pictures.h"
-#include "sys/vcl/gfx/TextMeasure.h"
 #include "sys/vcl/packs/PacksUnits.h"
 #include "sys/vcl/packs/SynEdit.h"
 #include "sys/vcl/packs/SynHighlighterSQL.h"
@@ -29,8 +29,6 @@ std::unique_ptr<TEditorSetup> MakeEditor(Integer lineCount) {
   static const bool ready = [] {
     InitializeUnitsForProcess({SysSystemUnits(), SysOsUnits(), SysVclUnits(), SysVclPacksUnits()});
     SetGuiBackend(CreateHeadlessBackend());
-    static TFixedTextMeasurer measurer;
-    SetTextMeasurer(&measurer);
     return true;
   }();
   (void)ready;
@@ -53,6 +51,7 @@ std::unique_ptr<TEditorSetup> MakeEditor(Integer lineCount) {
 }
 
 void Keystroke(benchmark::State& state, Integer lineCount) {
+  const auto measurer = FixedMeasurerWhileBenchmarking();
   std::unique_ptr<TEditorSetup> s = MakeEditor(lineCount);
   TSynEdit* ed = s->Editor;
   for (auto _ : state) {

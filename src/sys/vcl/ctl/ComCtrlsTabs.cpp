@@ -15,6 +15,8 @@
 PM_CLASS_IMPL(TTabStrip)
 
 TTabStrip::TTabStrip(TComponent* owner) : TWinControl(owner) {
+  // The strip holds the controls shown under its tabs (the ones it makes among them).
+  fControlStyle |= csAcceptsControls;
   SetBounds(fLeft, fTop, 289, 193);
   SetTabStop(true);
 }

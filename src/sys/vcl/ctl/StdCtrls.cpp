@@ -1368,8 +1368,9 @@ void ChangeLines(TCustomMemo* memo, const std::function<TPiece(const String&)>& 
 }  // namespace
 
 String TMemoStrings::Get(Integer index) const {
-  if (index < 0 || index >= fMemo->ShownLineCount()) IndexError(index);
-  return fMemo->ShownLine(index);
+  String line;
+  if (!fMemo->TryShownLine(index, line)) IndexError(index);
+  return line;
 }
 
 Integer TMemoStrings::GetCount() const { return fMemo->ShownLineCount(); }
@@ -1546,9 +1547,14 @@ bool TCustomMemo::Wraps() const { return fWordWrap && fScrollBars != ssHorizonta
 std::vector<TCustomMemo::TShownLine> TCustomMemo::LayoutLines(const String& text) { return Layout(text); }
 
 const std::vector<TCustomMemo::TShownLine>& TCustomMemo::Layout(const String& text) {
+  TWindowTextView window;
+  return LayoutOf(text, HandleAllocated() && GetWindowTextView(Handle(), &window) ? &window : nullptr);
+}
+
+const std::vector<TCustomMemo::TShownLine>& TCustomMemo::LayoutOf(const String& text, const TWindowTextView* window) {
   const bool wrap = Wraps();
   // Unwrapped, the width shown breaks no line: a resize keeps the layout and its widths.
-  const Integer width = wrap ? std::max(1, ClientWidth() - 4) : 0;
+  const Integer width = wrap ? std::max(1, (window ? window->ClientWidth : ClientWidth()) - 4) : 0;
   const LOGFONTW font = Font()->LogFont();
   TLayoutCache& c = fLayout;
   const bool same = !c.Lines.empty() && c.Wrap == wrap && c.Width == width && c.Measurer == TextMeasurer() &&
@@ -1565,12 +1571,11 @@ const std::vector<TCustomMemo::TShownLine>& TCustomMemo::Layout(const String& te
   };
   // The window's own text is never copied: its stamp says whether the layout is still its
   // own, and the change the window remembers which lines to lay out again.
-  const HWND own = HandleAllocated() && WindowTextRef(Handle()) == &text ? Handle() : HWND{};
-  if (own) {
-    const UInt64 stamp = WindowTextStamp(own);
+  if (window && window->Text == &text) {
+    const UInt64 stamp = window->Stamp;
     if (same && c.OfWindow && c.Stamp == stamp) return c.Lines;
     TTextChange change;
-    if (same && c.OfWindow && WindowTextChange(own, c.Stamp, &change))
+    if (same && c.OfWindow && WindowTextChange(Handle(), c.Stamp, &change))
       Relayout(text, change.Start, static_cast<Integer>(text.size()) - change.Start - change.Inserted,
                change.Inserted - change.Removed);
     else
@@ -1653,50 +1658,50 @@ std::vector<String> TCustomMemo::ShownLines(const String& text) {
   return shown;
 }
 
-const std::vector<TCustomMemo::TShownLine>& TCustomMemo::CurrentLayout(Integer& count) {
+TCustomMemo::TCurrentLayout TCustomMemo::CurrentLayout() {
   const std::vector<TShownLine>* lines = nullptr;
-  if (HandleAllocated() && WindowTextRef(Handle())) {
-    lines = &Layout(*WindowTextRef(Handle()));
+  const String* text = &fLayout.Text;
+  // One look-up of the window tells its text, the text's stamp and the width to lay out to.
+  TWindowTextView window;
+  if (HandleAllocated() && GetWindowTextView(Handle(), &window)) {
+    text = window.Text;
+    lines = &LayoutOf(*text, &window);
   } else {
     // Without a window, the control's text stamp says whether the kept layout is still the
-    // text's; the layout's terms are checked by Layout itself.
+    // text's; the layout's terms are checked by LayoutOf itself.
     const UInt64 stamp = TextStamp();
     if (stamp && !fLayout.OfWindow && fLayout.Stamp == stamp)
-      lines = &Layout(fLayout.Text);
+      lines = &LayoutOf(fLayout.Text, nullptr);
     else
-      lines = &Layout(Text());
+      lines = &LayoutOf(Text(), nullptr);
     fLayout.Stamp = stamp;
   }
-  count = static_cast<Integer>(lines->size());
+  auto count = static_cast<Integer>(lines->size());
   // The list has no line after a final break, nor one for no text.
-  if (lines->back().Length == 0 && lines->back().Start == static_cast<Integer>(LaidOutText().size())) --count;
-  return *lines;
+  if (lines->back().Length == 0 && lines->back().Start == static_cast<Integer>(text->size())) --count;
+  return {*lines, count, *text};
 }
 
-const String& TCustomMemo::LaidOutText() const {
-  const String* own = fLayout.OfWindow && HandleAllocated() ? WindowTextRef(fHandle) : nullptr;
-  return own ? *own : fLayout.Text;
-}
+Integer TCustomMemo::ShownLineCount() { return CurrentLayout().Count; }
 
-Integer TCustomMemo::ShownLineCount() {
-  Integer count = 0;
-  CurrentLayout(count);
-  return count;
+bool TCustomMemo::TryShownLine(Integer index, String& line) {
+  const TCurrentLayout l = CurrentLayout();
+  if (index < 0 || index >= l.Count) return false;
+  const TShownLine& shown = l.Lines[static_cast<size_t>(index)];
+  line = l.Text.substr(static_cast<size_t>(shown.Start), static_cast<size_t>(shown.Length));
+  return true;
 }
 
 String TCustomMemo::ShownLine(Integer index) {
-  Integer count = 0;
-  const auto& lines = CurrentLayout(count);
-  if (index < 0 || index >= count) return String();
-  const TShownLine& l = lines[static_cast<size_t>(index)];
-  return LaidOutText().substr(static_cast<size_t>(l.Start), static_cast<size_t>(l.Length));
+  String line;
+  TryShownLine(index, line);
+  return line;
 }
 
 TCustomMemo::TShownLine TCustomMemo::ShownLinePlace(Integer index) {
-  Integer count = 0;
-  const auto& lines = CurrentLayout(count);
-  if (index >= 0 && index < count) return lines[static_cast<size_t>(index)];
-  return {static_cast<Integer>(LaidOutText().size()), 0};
+  const TCurrentLayout l = CurrentLayout();
+  if (index >= 0 && index < l.Count) return l.Lines[static_cast<size_t>(index)];
+  return {static_cast<Integer>(l.Text.size()), 0};
 }
 
 Integer TCustomMemo::LineOf(const std::vector<TShownLine>& lines, Integer pos) {

@@ -502,6 +502,8 @@ class TCustomMemo : public TCustomEdit {
   // the text and the layout's terms do.
   Integer ShownLineCount();
   String ShownLine(Integer index);
+  // The same, false past the lines: a line read with its bounds checked at one layout's cost.
+  bool TryShownLine(Integer index, String& line);
   // Where a shown line lies in the window's text: its characters, not the blanks a soft break
   // ends on nor the break; from the count on, the end of the text.
   TShownLine ShownLinePlace(Integer index);
@@ -535,10 +537,16 @@ class TCustomMemo : public TCustomEdit {
                           std::vector<TShownLine>& out, const std::function<bool(Integer)>& converged = {});
 
  private:
-  // The layout of the window's text (see ShownLine), its last empty line left out.
-  const std::vector<TShownLine>& CurrentLayout(Integer& count);
-  // The text CurrentLayout laid out: the window's where it keeps it, else the kept copy.
-  const String& LaidOutText() const;
+  // The layout of the window's text (see ShownLine), with the count of its lines, the last
+  // empty one left out, and the text laid out: the window's where it keeps it, else the kept copy.
+  struct TCurrentLayout {
+    const std::vector<TShownLine>& Lines;
+    Integer Count;
+    const String& Text;
+  };
+  TCurrentLayout CurrentLayout();
+  // Layout, given what one look-up told of the window (null: the control has none).
+  const std::vector<TShownLine>& LayoutOf(const String& text, const TWindowTextView* window);
   // Lays out again the shown lines from a few before `prefix` (the units before it are
   // unchanged) until the old layout is met again in the last `suffix` units, moved by `shift`.
   void Relayout(const String& text, Integer prefix, Integer suffix, Integer shift);

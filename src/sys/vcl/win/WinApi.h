@@ -437,6 +437,15 @@ bool WindowTextChange(HWND wnd, UInt64 since, TTextChange* change);
 // A number that changes whenever the window's text may have changed (0: no such window), so
 // a reader can keep what it derived from the text without copying it to compare.
 UInt64 WindowTextStamp(HWND wnd);
+// The window's text (as WindowTextRef gives it), its stamp and its client area's width in one
+// look-up: a reader keeping what it derived from them (a memo's layout of each line) checks
+// them all for the price of one. False for no window.
+struct TWindowTextView {
+  const String* Text = nullptr;
+  UInt64 Stamp = 0;
+  Integer ClientWidth = 0;
+};
+bool GetWindowTextView(HWND wnd, TWindowTextView* view);
 // A stamp no window nor text has had before (they count up together), for a text kept apart
 // from a window.
 UInt64 NewTextStamp();

@@ -1075,6 +1075,14 @@ UInt64 WindowTextStamp(HWND wnd) {
   return r ? r->TextStamp : 0;
 }
 
+bool GetWindowTextView(HWND wnd, TWindowTextView* view) {
+  std::lock_guard g(State().Lock);
+  const TWndRec* r = Find(wnd);
+  if (!r || !view) return false;
+  *view = {&r->Text, r->TextStamp, ClientArea(r).Width()};
+  return true;
+}
+
 bool GetNativeFields(HWND wnd, TNativeFields* state) {
   std::lock_guard g(State().Lock);
   TWndRec* r = Find(wnd);
