@@ -49,6 +49,14 @@ String TX11Compose::SymbolText(std::uint32_t sym) {
   return n > 1 ? UTF8ToString(std::string_view(buf, static_cast<size_t>(n - 1))) : String();
 }
 
+// What a state that composed gives: its text, else its one symbol's.
+String TX11Compose::ComposedText(xkb_compose_state* state) {
+  char buf[64];
+  const int n = xkb_compose_state_get_utf8(state, buf, sizeof buf);
+  if (n > 0 && static_cast<size_t>(n) < sizeof buf) return UTF8ToString(std::string_view(buf, static_cast<size_t>(n)));
+  return SymbolText(xkb_compose_state_get_one_sym(state));
+}
+
 bool TX11Compose::HasTable() { return Load(); }
 
 // The table of the host's language, else C.UTF-8's; read once.
@@ -88,10 +96,7 @@ String TX11Compose::AccentOf(std::uint32_t dead) {
     xkb_compose_state_feed(fScratch, dead);
     xkb_compose_state_feed(fScratch, second);
     if (xkb_compose_state_get_status(fScratch) != XKB_COMPOSE_COMPOSED) continue;
-    char buf[64];
-    const int n = xkb_compose_state_get_utf8(fScratch, buf, sizeof buf);
-    if (n > 0 && static_cast<size_t>(n) < sizeof buf) return UTF8ToString(std::string_view(buf, static_cast<size_t>(n)));
-    if (String text = SymbolText(xkb_compose_state_get_one_sym(fScratch)); !text.empty()) return text;
+    if (String text = ComposedText(fScratch); !text.empty()) return text;
   }
   return String();
 }
@@ -122,11 +127,7 @@ TComposeResult TX11Compose::Feed(std::uint32_t sym, unsigned mods) {
       fKeys.push_back(sym);
       return taken;
     case XKB_COMPOSE_COMPOSED: {
-      char buf[64];
-      const int n = xkb_compose_state_get_utf8(fState, buf, sizeof buf);
-      String text = n > 0 && static_cast<size_t>(n) < sizeof buf
-                        ? UTF8ToString(std::string_view(buf, static_cast<size_t>(n)))
-                        : SymbolText(xkb_compose_state_get_one_sym(fState));
+      String text = ComposedText(fState);
       Reset();
       return {std::move(text), false};
     }

@@ -54,6 +54,7 @@ class TX11Compose {
  private:
   bool Load();
   String AccentOf(std::uint32_t dead);
+  static String ComposedText(xkb_compose_state* state);
   void Refeed();
 
   std::string fLocale;
