@@ -155,10 +155,10 @@ TPmDirectoryEdit* TPmCustomHBPropertiesDialog::NewDirectoryEdit(TWinControl* APa
   return edit;
 }
 
-void TPmCustomHBPropertiesDialog::DirectoryChosen(TObject*, String& AName, bool&) { AName = ShownPath(AName); }
+void TPmCustomHBPropertiesDialog::DirectoryChosen(TObject*, String& AName, bool&) { AName = PathToEdit(AName); }
 
 namespace {
-// A command as its program (quoted or up to the first blank) in this machine's form or the
+// A command as its program (quoted or up to the first blank) in the edited form or the
 // stored one; its arguments stay as they are ("/q" is a switch, no path).
 String CommandWithProgram(const String& ACommand, String (*AForm)(const String&)) {
   size_t start = 0;
@@ -177,7 +177,7 @@ String CommandWithProgram(const String& ACommand, String (*AForm)(const String&)
 }  // namespace
 
 void TPmCustomHBPropertiesDialog::ShowStoredPath(TCustomEdit* AEdit, const String& AStored, bool ACommand) {
-  const String shown = ACommand ? CommandWithProgram(AStored, &ShownPath) : ShownPath(AStored);
+  const String shown = ACommand ? CommandWithProgram(AStored, &PathToEdit) : PathToEdit(AStored);
   fStoredPaths[AEdit] = {AStored, shown, ACommand};
   AEdit->SetText(shown);
 }
@@ -185,9 +185,9 @@ void TPmCustomHBPropertiesDialog::ShowStoredPath(TCustomEdit* AEdit, const Strin
 String TPmCustomHBPropertiesDialog::StoredPath(TCustomEdit* AEdit) const {
   const String text = AEdit->Text();
   auto it = fStoredPaths.find(AEdit);
-  if (it == fStoredPaths.end()) return KeptPath(text);
-  if (text == it->second.Shown) return it->second.Stored;  // untouched: byte for byte, drive letter too
-  return it->second.Command ? CommandWithProgram(text, &KeptPath) : KeptPath(text);
+  if (it == fStoredPaths.end()) return EditedPath(text);
+  if (text == it->second.Shown) return it->second.Stored;  // untouched: byte for byte, "/" too
+  return it->second.Command ? CommandWithProgram(text, &EditedPath) : EditedPath(text);
 }
 
 TPmComboBox* TPmCustomHBPropertiesDialog::NewComboBox(TWinControl* AParent, const String& AName, Integer ATop,

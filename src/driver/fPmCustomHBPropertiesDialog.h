@@ -80,8 +80,8 @@ class TPmCustomHBPropertiesDialog : public TModalDialog {
   // label, check box and radio item shows its whole text in the font it paints with, and the
   // edit beside a label starts after the label's text. Fonts differ from the designed ones.
   void FitToTexts();
-  // Path fields: the stored path (or the program of a command) shown in this machine's form;
-  // read back unchanged while the field still shows it, else in the stored form.
+  // Path fields: the stored path (or the program of a command) shown with "/", its drive
+  // letter kept; read back unchanged while the field still shows it, else as typed with "\".
   void ShowStoredPath(TCustomEdit* AEdit, const String& AStored, bool ACommand = false);
   String StoredPath(TCustomEdit* AEdit) const;
 

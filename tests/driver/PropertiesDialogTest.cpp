@@ -35,6 +35,7 @@
 #include "persistence/uParams.h"
 #include "sys/system/FileSystem.h"
 #include "sys/system/Strings.h"
+#include "sys/vcl/ctl/Clipbrd.h"
 #include "sys/vcl/ctl/Dialogs.h"
 #include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/gfx/DrawText.h"
@@ -485,17 +486,17 @@ TParamsPtr ForeignPaths() {
   return stored;
 }
 
-// The fields show paths as this machine writes them; OK on untouched fields gives the blob back
-// byte for byte (drive letters included), and Cancel after changes leaves it too.
-TEST_F(PropertiesDialogTest, PathsShowInThisMachinesFormAndUntouchedOnesGoBackByteForByte) {
+// The fields show paths with "/" and their drive letters; OK on untouched fields gives the blob
+// back byte for byte, and Cancel after changes leaves it too.
+TEST_F(PropertiesDialogTest, PathsShowWithSlashesAndUntouchedOnesGoBackByteForByte) {
   SetBlob(ForeignPaths().get());
   const std::vector<Byte> before = Blob();
   EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
-              EXPECT_EQ(dlg->edExportPath->Text(), u"/Quarnel/Export");
-              EXPECT_EQ(dlg->edRunAfterExport->Text(), u"\"/Program Files/Banka/odeslat.exe\" /q C:\\out");
+              EXPECT_EQ(dlg->edExportPath->Text(), u"C:/Quarnel/Export");
+              EXPECT_EQ(dlg->edRunAfterExport->Text(), u"\"C:/Program Files/Banka/odeslat.exe\" /q C:\\out");
               EXPECT_EQ(dlg->edImportPath->Text(), u"//server/share/in");
-              EXPECT_EQ(dlg->edRunBeforeImport->Text(), u"/banka/stahni.cmd");
-              EXPECT_EQ(dlg->edStatementFileMoveToDirectory->Text(), u"/Archiv/Výpisy");
+              EXPECT_EQ(dlg->edRunBeforeImport->Text(), u"C:/banka/stahni.cmd");
+              EXPECT_EQ(dlg->edStatementFileMoveToDirectory->Text(), u"D:/Archiv/Výpisy");
               d.Click(dlg->btnOK);
             }),
             1);
@@ -507,6 +508,64 @@ TEST_F(PropertiesDialogTest, PathsShowInThisMachinesFormAndUntouchedOnesGoBackBy
             }),
             1);
   EXPECT_EQ(Blob(), before);
+}
+
+// A long text as its ends and its length, for a failure message.
+std::string Abridged(const String& AText) {
+  if (AText.size() <= 60) return U8(AText);
+  return U8(AText.substr(0, 30)) + "..." + U8(AText.substr(AText.size() - 20)) + " (" + std::to_string(AText.size()) + ")";
+}
+
+// What a person types, pastes or adds at the end of a path or program field is stored as typed
+// but for "/" kept as "\\": a drive letter, a colon, a UNC name and the arguments stay.
+TEST_F(PropertiesDialogTest, PathFieldsStoreWhatIsTypedOrPastedWithItsDrive) {
+  String pasted = u"C:\\složka";
+  while (pasted.size() < 5000) pasted += u"\\podsložka";
+  struct Case {
+    const char16_t* key;
+    String stored;   // in the blob before
+    String shown;    // in the field when the dialog opens
+    bool paste;       // else typed, at the end
+    String text;
+    String expected;  // in the blob after OK
+  } const cases[] = {
+      {u"RunBeforeImport", u"", u"", false, u"C:\\a", u"C:\\a"},
+      {u"ExportPath", u"", u"", false, u"x:y", u"x:y"},
+      {u"ImportPath", u"", u"", false, u"D:/a", u"D:\\a"},
+      {u"RunAfterExport", u"", u"", false, u" C:\\a", u" C:\\a"},
+      {u"ImportPath", u"", u"", true, pasted, pasted},
+      {u"ImportPath", u"D:\\Výpisy\\Banka", u"D:/Výpisy/Banka", false, u"\\x", u"D:\\Výpisy\\Banka\\x"},
+      {u"RunBeforeImport", u"C:\\Quarnel\\import.exe /q C:\\x", u"C:/Quarnel/import.exe /q C:\\x", false,
+       u" /v", u"C:\\Quarnel\\import.exe /q C:\\x /v"},
+      {u"RunAfterExport", u"\"D:\\Banka\\pošli.exe\" /q", u"\"D:/Banka/pošli.exe\" /q", false, u" E:\\out",
+       u"\"D:\\Banka\\pošli.exe\" /q E:\\out"},
+      {u"ExportPath", u"\\\\server\\share\\ven", u"//server/share/ven", false, u"/x", u"\\\\server\\share\\ven\\x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.key) + " " + U8(c.stored) + " + " + U8(c.text.substr(0, 20)));
+    TParamsPtr settings = ForeignPaths();
+    settings->GetOrCreateParam(dtString, c.key)->SetAsString(c.stored);
+    SetBlob(settings.get());
+    EXPECT_EQ(Edit([&](TGuiDriver& d, TPmQuarnelPropertiesDialog* dlg) {
+                auto* field = static_cast<TCustomEdit*>(dlg->FindComponent(u"ed" + String(c.key)));
+                d.Choose(dlg->pgcMain, static_cast<TPmTabSheet*>(field->Parent()->Parent())->Caption());
+                EXPECT_EQ(field->Text(), c.shown);
+                d.Click(field);
+                d.PressKey(VK_END);
+                if (c.paste) {
+                  Clipboard()->SetAsText(c.text);
+                  d.PressKey('V', ssCtrl);
+                } else {
+                  d.TypeText(c.text);
+                }
+                d.Click(dlg->btnOK);
+              }),
+              1);
+    TParamsPtr saved(New<TPmParameters>());
+    HBDriver->PropertiesToParams(saved.get());
+    const String stored = saved->ParamAsString(c.key, u"?");
+    EXPECT_TRUE(stored == c.expected) << Abridged(stored) << " stored, wanted " << Abridged(c.expected);
+  }
 }
 
 // The stored settings as a file for the host program.
@@ -697,7 +756,7 @@ TEST_F(PropertiesDialogTest, ChangedPathFieldsStoreTheStoredForm) {
               dlg->edExportPath->SetText(u" /srv/banka/ven/ ");
               dlg->edRunAfterExport->SetText(u"/opt/banka/odeslat.sh /q -x /tmp/y");
               dlg->edRunBeforeImport->SetText(u"/jinam");
-              dlg->edRunBeforeImport->SetText(u"/banka/stahni.cmd");
+              dlg->edRunBeforeImport->SetText(u"C:/banka/stahni.cmd");
               dlg->edStatementFileMoveToDirectory->SetText(u"  /archiv  ");
               // The import folder's button opens the folder form at the nearest folder there is.
               d.ExpectModal(u"FolderDialog", [&](TGuiDriver& fd, TCustomForm* f) {

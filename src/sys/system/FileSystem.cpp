@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -113,6 +114,18 @@ bool MaskMatch(const String& name, const String& mask) {
 String ShownPath(const String& path) { return UTF8ToString(ToPosixPath(path)); }
 
 String KeptPath(const String& shown) { return shown.empty() ? shown : FromPosixPath(ToPosixPath(shown)); }
+
+String PathToEdit(const String& stored) {
+  String p = stored;
+  std::replace(p.begin(), p.end(), PathDelim, u'/');
+  return p;
+}
+
+String EditedPath(const String& edited) {
+  String p = edited;
+  std::replace(p.begin(), p.end(), u'/', PathDelim);
+  return p;
+}
 
 std::string ToPosixPath(const String& path) {
   String p = path;

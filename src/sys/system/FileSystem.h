@@ -21,8 +21,14 @@ String FromPosixPath(std::string_view path);
 // The path as people of this machine know it ("/home/..."), for messages and logs.
 String ShownPath(const String& path);
 // A path typed or shown in this machine's form, as the system keeps it ("/tmp/x" is
-// "\tmp\x"); a drive letter once dropped by ShownPath does not come back.
+// "\tmp\x"); a drive letter once dropped by ShownPath does not come back. For walking
+// this machine's folders.
 String KeptPath(const String& shown);
+// A stored path as a person edits it: each "\" shown as "/", all else as stored ("D:\a" is
+// "D:/a", "\\srv\s" is "//srv/s"); the path may name another machine's file, so nothing
+// is dropped. EditedPath keeps the edited text back: each "/" becomes "\".
+String PathToEdit(const String& stored);
+String EditedPath(const String& edited);
 
 // --- File handles (operating-system descriptors) ---
 using THandle = intptr_t;

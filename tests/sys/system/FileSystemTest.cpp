@@ -33,6 +33,23 @@ TEST(PathTexts, MappingToThisMachine) {
   EXPECT_EQ(FromPosixPath("/tmp/x"), u"\\tmp\\x");
 }
 
+// A path edited by a person goes back as typed but for its delimiters: another machine's drive
+// and names stay.
+TEST(PathTexts, EditedPathsKeepTheirDrive) {
+  const char16_t* const rows[][2] = {
+      {u"C:\\a", u"C:/a"},
+      {u"x:y", u"x:y"},
+      {u" D:\\Výpisy\\Banka\\", u" D:/Výpisy/Banka/"},
+      {u"\\\\srv\\share\\in", u"//srv/share/in"},
+      {u"", u""},
+  };
+  for (const auto& [stored, shown] : rows) {
+    EXPECT_EQ(U8(PathToEdit(stored)), U8(shown));
+    EXPECT_EQ(U8(EditedPath(shown)), U8(stored));
+  }
+  EXPECT_EQ(U8(EditedPath(u"D:/a\\b")), "D:\\a\\b");
+}
+
 TEST(PathTexts, Parts) {
   struct Case {
     const char16_t* name;
