@@ -3,8 +3,9 @@
 // 2^31, 2^32 + 1, 2^63, past the end of what the control holds, random), keys, clicks and texts
 // (lone surrogate halves, CR/LF mixes) through the real input path, pumping and painting
 // between. A message that carries a pointer gets a valid buffer of the size it declares (wild
-// pointers are the callers' own). A right click, Shift+F10 or the menu key opens an edit's own
-// menu, whose items the keys then choose; Alt+Backspace undoes. Between steps a control's
+// pointers are the callers' own). A right click, Shift+F10 or the menu key opens an edit's or
+// an editable combo box's own menu, whose items the keys and letters then choose; Alt+Backspace
+// undoes. Between steps a control's
 // window goes and comes back (its parent taken away, DestroyHandle, RecreateWnd), maybe given a text, items or tabs meanwhile:
 // its text, lines, items, choice, check state and tabs read the same before and after, and after
 // as they read without the window; a list-style combo's text is its chosen item's, a text set
@@ -602,9 +603,13 @@ class TNcRun {
   void Key() {
     static const Word kKeys[] = {VK_BACK, VK_TAB, VK_RETURN, VK_ESCAPE, VK_SPACE, VK_PRIOR, VK_NEXT, VK_END,
                                  VK_HOME, VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_INSERT, VK_DELETE, VK_F4,
-                                 'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS, VK_F10};
+                                 'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS, VK_F10,
+                                 'K', 'L', 'M', 'O'};
     const TFuzzKey k = PickFuzzKey(in, kKeys);
-    driver.PressKey(k.Vk, k.Shift);
+    // A letter alone or with Shift brings its character, as the keyboard gives it: an open
+    // edit menu's items answer theirs.
+    const bool letter = k.Vk >= 'A' && k.Vk <= 'Z' && !(k.Shift & (ssCtrl | ssAlt));
+    driver.PressKey(k.Vk, k.Shift, letter ? String(1, static_cast<Char>(k.Shift & ssShift ? k.Vk : k.Vk + 32)) : String());
   }
   TControl* PickControl() {
     const TNcTarget t = Pick();

@@ -1,11 +1,13 @@
-// An edit's and a memo's own context menu: opened by the right button at the pointer and by
-// Shift+F10 or the menu key at the caret, its items enabled as the field allows, each acting as
-// its key; and Alt+Backspace, the second Undo key.
+// An edit's, a memo's and an editable combo box's own context menu: opened by the right button
+// at the pointer and by Shift+F10 or the menu key at the caret, its items enabled as the field
+// allows, each chosen by the pointer or its letter and acting as its key; and Alt+Backspace,
+// the second Undo key.
 #include <functional>
 
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/ctl/StdCtrlsEditMenu.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ class EditMenuTest : public ShownFormFixture {
   }
   // Opens the context menu as a person does: "mouse" (the right button at 5, 6), "Shift+F10"
   // or "Apps"; answers where it should show.
-  TPoint Open(TCustomEdit* e, const String& how) {
+  TPoint Open(TWinControl* e, const String& how) {
     if (how == u"mouse") {
       driver->MouseDown(e, TPoint{5, 6}, mbRight);
       driver->MouseUp(e, TPoint{5, 6}, mbRight);
@@ -42,15 +44,28 @@ class EditMenuTest : public ShownFormFixture {
     }
     driver->PressKey(how == u"Apps" ? VK_APPS : VK_F10, how == u"Apps" ? 0 : ssShift);
     driver->PumpUntilIdle();
-    const TRect caret = e->CaretRect();
-    return e->ClientToScreen(TPoint{caret.Left, caret.Bottom});
+    if (auto* edit = dynamic_cast<TCustomEdit*>(e)) {
+      const TRect caret = edit->CaretRect();
+      return e->ClientToScreen(TPoint{caret.Left, caret.Bottom});
+    }
+    const HWND part = static_cast<TCustomComboBox*>(e)->EditHandle();
+    const TRect caret = TEditLineView(part, e->Font()->LogFont()).CaretRect();
+    TPoint pt{caret.Left, caret.Bottom};
+    ::ClientToScreen(part, &pt);
+    return pt;
   }
-  // The open menu's items, "+" after an enabled one.
+  // A letter key as the keyboard gives it, its character with the key-down; with Shift, the
+  // capital.
+  void PressLetter(Char lower, bool shift) {
+    const auto upper = static_cast<Char>(lower - 32);
+    driver->PressKey(upper, shift ? ssShift : 0, String(1, shift ? upper : lower));
+  }
+  // The open menu's items without their letters, "+" after an enabled one.
   static String Items(TMenu* menu) {
     String s;
     for (Integer i = 0; i < menu->Items()->Count(); ++i) {
       TMenuItem* item = menu->Items()->Items(i);
-      s += (i ? u"," : u"") + item->Caption() + (item->Enabled() && !item->IsLine() ? u"+" : u"");
+      s += (i ? u"," : u"") + StripHotkey(item->Caption()) + (item->Enabled() && !item->IsLine() ? u"+" : u"");
     }
     return s;
   }
@@ -115,11 +130,13 @@ TEST_F(EditMenuTest, ItemsAreEnabledAsTheFieldAllowsAndTheMenuShowsWhereAsked) {
   }
 }
 
-// Each item does what its key does: the same text, selection and clipboard, one undo step
-// that gives back the text before it, Modified and OnChange for a change only.
-TEST_F(EditMenuTest, EachItemActsAsItsKey) {
+// Each item, chosen by the pointer or by its letter (alone or with Shift, as the platform's
+// menu takes it), does what its key does: the same text, selection and clipboard, one undo
+// step that gives back the text before it, Modified and OnChange for a change only.
+TEST_F(EditMenuTest, EachItemChosenByPointerOrLetterActsAsItsKey) {
   struct Case {
     const char16_t* item;
+    Char letter;
     bool memo;
     const char16_t* text;  // after the item
     const char16_t* sel;
@@ -129,48 +146,78 @@ TEST_F(EditMenuTest, EachItemActsAsItsKey) {
   // The edit holds "abcdef" with "bc" selected, the memo "a\r\nbcd" with "\r\nb"; the
   // clipboard "XY". Undo first types "Q" over the selection.
   const Case cases[] = {
-      {u"Zpět", false, u"abcdef", u"1+2", u"XY", true},
-      {u"Vyjmout", false, u"adef", u"1+0", u"bc", true},
-      {u"Kopírovat", false, u"abcdef", u"1+2", u"bc", false},
-      {u"Vložit", false, u"aXYdef", u"3+0", u"XY", true},
-      {u"Odstranit", false, u"adef", u"1+0", u"XY", true},
-      {u"Vybrat vše", false, u"abcdef", u"0+6", u"XY", false},
-      {u"Zpět", true, u"a\r\nbcd", u"1+3", u"XY", true},
-      {u"Vyjmout", true, u"acd", u"1+0", u"\r\nb", true},
-      {u"Vložit", true, u"aXYcd", u"3+0", u"XY", true},
-      {u"Odstranit", true, u"acd", u"1+0", u"XY", true},
-      {u"Vybrat vše", true, u"a\r\nbcd", u"0+6", u"XY", false},
+      {u"Zpět", u'z', false, u"abcdef", u"1+2", u"XY", true},
+      {u"Vyjmout", u'm', false, u"adef", u"1+0", u"bc", true},
+      {u"Kopírovat", u'k', false, u"abcdef", u"1+2", u"bc", false},
+      {u"Vložit", u'l', false, u"aXYdef", u"3+0", u"XY", true},
+      {u"Odstranit", u'o', false, u"adef", u"1+0", u"XY", true},
+      {u"Vybrat vše", u'v', false, u"abcdef", u"0+6", u"XY", false},
+      {u"Zpět", u'z', true, u"a\r\nbcd", u"1+3", u"XY", true},
+      {u"Vyjmout", u'm', true, u"acd", u"1+0", u"\r\nb", true},
+      {u"Vložit", u'l', true, u"aXYcd", u"3+0", u"XY", true},
+      {u"Odstranit", u'o', true, u"acd", u"1+0", u"XY", true},
+      {u"Vybrat vše", u'v', true, u"a\r\nbcd", u"0+6", u"XY", false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(U8(c.item) + (c.memo ? " memo" : " edit"));
-    GuiBackend().SetClipboardText(u"XY");
-    TCustomEdit* e = c.memo ? static_cast<TCustomEdit*>(Field<TMemo>(u"a\r\nbcd", 1, 3))
-                            : static_cast<TCustomEdit*>(Field<TEdit>(u"abcdef", 1, 2));
-    const String before = e->Text();
-    if (String(c.item) == u"Zpět") driver->TypeText(u"Q");
-    e->SetModified(false);
-    TChanges changes;
-    e->OnChange = TNotifyEvent(&changes, &TChanges::Changed);
-    Open(e, u"mouse");
-    ASSERT_TRUE(ChooseActivePopupItem(c.item));
-    driver->PumpUntilIdle();
-    EXPECT_EQ(U8(e->Text()), U8(c.text));
-    EXPECT_EQ(U8(Sel(e)), U8(c.sel));
-    EXPECT_EQ(U8(GuiBackend().ClipboardText()), U8(c.clipboard));
-    EXPECT_EQ(e->Modified(), c.changes);
-    EXPECT_EQ(changes.count, c.changes ? 1 : 0);
-    if (c.changes && String(c.item) != u"Zpět") {
-      // One step: Ctrl+Z gives back the text before the item.
-      driver->PressKey('Z', ssCtrl);
-      EXPECT_EQ(U8(e->Text()), U8(before));
+  for (const char16_t* by : {u"pointer", u"letter", u"Shift+letter"})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(U8(c.item) + (c.memo ? " memo " : " edit ") + U8(by));
+      GuiBackend().SetClipboardText(u"XY");
+      TCustomEdit* e = c.memo ? static_cast<TCustomEdit*>(Field<TMemo>(u"a\r\nbcd", 1, 3))
+                              : static_cast<TCustomEdit*>(Field<TEdit>(u"abcdef", 1, 2));
+      const String before = e->Text();
+      if (String(c.item) == u"Zpět") driver->TypeText(u"Q");
+      e->SetModified(false);
+      TChanges changes;
+      e->OnChange = TNotifyEvent(&changes, &TChanges::Changed);
+      const Integer beeps = driver->Beeps();
+      Open(e, String(by) == u"pointer" ? u"mouse" : u"Shift+F10");
+      if (String(by) == u"pointer")
+        ASSERT_TRUE(ChooseActivePopupItem(c.item));
+      else
+        PressLetter(c.letter, String(by) == u"Shift+letter");
+      driver->PumpUntilIdle();
+      EXPECT_EQ(ActivePopupMenu(), nullptr);
+      EXPECT_EQ(driver->Beeps(), beeps);
+      EXPECT_EQ(U8(e->Text()), U8(c.text));
+      EXPECT_EQ(U8(Sel(e)), U8(c.sel));
+      EXPECT_EQ(U8(GuiBackend().ClipboardText()), U8(c.clipboard));
+      EXPECT_EQ(e->Modified(), c.changes);
+      EXPECT_EQ(changes.count, c.changes ? 1 : 0);
+      if (c.changes && String(c.item) != u"Zpět") {
+        // One step: Ctrl+Z gives back the text before the item.
+        driver->PressKey('Z', ssCtrl);
+        EXPECT_EQ(U8(e->Text()), U8(before));
+      }
+      FreeObj(e);
     }
-    FreeObj(e);
+}
+
+// The letter of an item that cannot act now does nothing: the field keeps its text and the
+// clipboard its own, and the menu stays open for another choice.
+TEST_F(EditMenuTest, ADisabledItemsLetterLeavesTheMenuOpen) {
+  GuiBackend().SetClipboardText(String());
+  TEdit* e = Field<TEdit>(u"abcdef", 6, 0);
+  Open(e, u"Shift+F10");
+  ASSERT_EQ(U8(Items(ActivePopupMenu())), "Zpět,-,Vyjmout,Kopírovat,Vložit,Odstranit,-,Vybrat vše+");
+  for (Char letter : {u'z', u'm', u'k', u'l', u'o'}) {
+    SCOPED_TRACE(U8(String(1, letter)));
+    PressLetter(letter, false);
+    EXPECT_NE(dynamic_cast<TEditMenu*>(ActivePopupMenu()), nullptr);
+    EXPECT_EQ(U8(e->Text()), "abcdef");
+    EXPECT_EQ(U8(Sel(e)), "6+0");
+    EXPECT_EQ(U8(GuiBackend().ClipboardText()), "");
   }
+  // Another letter still picks its item.
+  PressLetter(u'v', false);
+  EXPECT_EQ(ActivePopupMenu(), nullptr);
+  EXPECT_EQ(U8(Sel(e)), "0+6");
 }
 
 // A field given a PopupMenu of its own, or an OnContextPopup that handles the request, shows
-// that instead; the parent's menu does not take the place of the field's own.
-TEST_F(EditMenuTest, AMenuOfTheFieldsOwnOrItsHandlerComesFirst) {
+// that instead; the parent's menu does not take the place of the field's own. A drop-down
+// list has no edit and so no edit menu, nor has the button beside a combo box's edit part: the
+// parent's menu shows there.
+TEST_F(EditMenuTest, AMenuOfTheFieldsOwnOrItsHandlerComesFirstAndAListStyleHasNone) {
   struct THandler {
     bool handles = false;
     void Popup(TObject*, TPoint, bool& handled) { handled = handles; }
@@ -184,21 +231,92 @@ TEST_F(EditMenuTest, AMenuOfTheFieldsOwnOrItsHandlerComesFirst) {
   }
   form->SetPopupMenu(parents);
   TEdit* e = Field<TEdit>(u"abc", 0, 0);
-  e->OnContextPopup = TContextPopupEvent(&handler, &THandler::Popup);
-  for (const char16_t* how : {u"mouse", u"Shift+F10"}) {
-    SCOPED_TRACE(U8(how));
-    e->SetPopupMenu(nullptr);
-    Open(e, how);
-    EXPECT_NE(dynamic_cast<TEditMenu*>(ActivePopupMenu()), nullptr);
+  auto* box = Add<TComboBox>(form, u"", 10, 100);
+  box->SetBounds(10, 100, 200, 24);
+  box->SetText(u"abc");
+  for (TWinControl* field : std::initializer_list<TWinControl*>{e, box})
+    for (const char16_t* how : {u"mouse", u"Shift+F10", u"Apps"}) {
+      SCOPED_TRACE(U8(field->ClassName() + u" " + how));
+      field->SetFocus();
+      field->OnContextPopup = TContextPopupEvent(&handler, &THandler::Popup);
+      field->SetPopupMenu(nullptr);
+      Open(field, how);
+      EXPECT_NE(dynamic_cast<TEditMenu*>(ActivePopupMenu()), nullptr);
+      CloseActivePopupMenu();
+      field->SetPopupMenu(own);
+      Open(field, how);
+      EXPECT_EQ(ActivePopupMenu(), own);
+      CloseActivePopupMenu();
+      handler.handles = true;
+      Open(field, how);
+      EXPECT_EQ(ActivePopupMenu(), nullptr);
+      handler.handles = false;
+    }
+  box->SetPopupMenu(nullptr);
+  driver->MouseDown(box, TPoint{195, 12}, mbRight);
+  driver->MouseUp(box, TPoint{195, 12}, mbRight);
+  EXPECT_EQ(ActivePopupMenu(), parents);
+  CloseActivePopupMenu();
+  box->SetStyle(csDropDownList);
+  for (const char16_t* how : {u"mouse", u"Shift+F10", u"Apps"}) {
+    SCOPED_TRACE(U8(String(u"drop-down list ") + how));
+    box->SetFocus();
+    Open(box, how);
+    EXPECT_EQ(ActivePopupMenu(), parents);
     CloseActivePopupMenu();
-    e->SetPopupMenu(own);
-    Open(e, how);
-    EXPECT_EQ(ActivePopupMenu(), own);
-    CloseActivePopupMenu();
-    handler.handles = true;
-    Open(e, how);
+  }
+}
+
+// An editable combo box's edit part has the same menu, opened the same three ways, its items
+// acting on the box's text and telling of a change as typing does.
+TEST_F(EditMenuTest, AnEditableComboBoxsEditPartHasTheMenu) {
+  struct Case {
+    const char16_t* how;
+    Char letter;  // 0: chosen by the pointer
+    const char16_t* item;
+    const char16_t* text;  // after the item
+    const char16_t* sel;
+    const char16_t* clipboard;
+    bool changes;
+  };
+  // The box holds "abcdef" with "bc" selected, the clipboard "XY". Undo first types "Q" over
+  // the selection.
+  const Case cases[] = {
+      {u"mouse", 0, u"Vložit", u"aXYdef", u"3+0", u"XY", true},
+      {u"Shift+F10", u'm', u"Vyjmout", u"adef", u"1+0", u"bc", true},
+      {u"Apps", u'k', u"Kopírovat", u"abcdef", u"1+2", u"bc", false},
+      {u"mouse", u'o', u"Odstranit", u"adef", u"1+0", u"XY", true},
+      {u"Shift+F10", u'v', u"Vybrat vše", u"abcdef", u"0+6", u"XY", false},
+      {u"Apps", u'z', u"Zpět", u"abcdef", u"1+2", u"XY", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.item));
+    GuiBackend().SetClipboardText(u"XY");
+    auto* box = Add<TComboBox>(form, u"", 10, 10);
+    box->SetBounds(10, 10, 200, 24);
+    box->SetText(u"abcdef");
+    box->SetFocus();
+    box->SetEditSel(1, 3);
+    if (String(c.item) == u"Zpět") driver->TypeText(u"Q");
+    TChanges changes;
+    box->OnChange = TNotifyEvent(&changes, &TChanges::Changed);
+    const TPoint at = Open(box, c.how);
+    auto* menu = dynamic_cast<TEditMenu*>(ActivePopupMenu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->PopupComponent, box);
+    EXPECT_EQ(menu->PopupPoint(), at);
+    EXPECT_TRUE(box->Focused());
+    if (c.letter)
+      PressLetter(c.letter, false);
+    else
+      ASSERT_TRUE(ChooseActivePopupItem(c.item));
+    driver->PumpUntilIdle();
     EXPECT_EQ(ActivePopupMenu(), nullptr);
-    handler.handles = false;
+    EXPECT_EQ(U8(box->Text()), U8(c.text));
+    EXPECT_EQ(U8(IntToStr(box->SelStart()) + u"+" + IntToStr(box->SelLength())), U8(c.sel));
+    EXPECT_EQ(U8(GuiBackend().ClipboardText()), U8(c.clipboard));
+    EXPECT_EQ(changes.count, c.changes ? 1 : 0);
+    FreeObj(box);
   }
 }
 

@@ -3,25 +3,28 @@
 #include <iterator>
 
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/ctl/StdCtrlsLists.h"
 #include "sys/vcl/win/NativeClasses.h"
 
 PM_CLASS_IMPL(TEditMenu)
 
 namespace {
 
-// The items in the platform's order; a line's message is 0.
+// The items in the platform's order, each with its letter; a line's message is 0.
 struct TEditMenuCommand {
   const Char* Caption;
   UINT Msg;
 };
 constexpr TEditMenuCommand kEditMenuCommands[] = {
-    {u"Zpět", WM_UNDO},      {u"-", 0},          {u"Vyjmout", WM_CUT}, {u"Kopírovat", WM_COPY},
-    {u"Vložit", WM_PASTE},   {u"Odstranit", WM_CLEAR}, {u"-", 0},     {u"Vybrat vše", EM_SETSEL},
+    {u"&Zpět", WM_UNDO},    {u"-", 0},
+    {u"Vyj&mout", WM_CUT},  {u"&Kopírovat", WM_COPY},
+    {u"V&ložit", WM_PASTE}, {u"&Odstranit", WM_CLEAR},
+    {u"-", 0},              {u"Vybrat &vše", EM_SETSEL},
 };
 
 }  // namespace
 
-TEditMenu::TEditMenu(TComponent* owner) : TPopupMenu(owner), fEdit(dynamic_cast<TCustomEdit*>(owner)) {
+TEditMenu::TEditMenu(TComponent* owner) : TPopupMenu(owner), fField(dynamic_cast<TWinControl*>(owner)) {
   for (const TEditMenuCommand& c : kEditMenuCommands) {
     auto* item = New<TMenuItem>(this);
     item->SetCaption(c.Caption);
@@ -30,11 +33,16 @@ TEditMenu::TEditMenu(TComponent* owner) : TPopupMenu(owner), fEdit(dynamic_cast<
   }
 }
 
+HWND TEditMenu::EditWindow() const {
+  if (!fField || !fField->HandleAllocated()) return 0;
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(fField)) return combo->EditHandle();
+  return dynamic_cast<TCustomEdit*>(fField) ? fField->Handle() : 0;
+}
+
 void TEditMenu::UpdateItems() {
-  if (!fEdit || !fEdit->HandleAllocated()) return;
-  const HWND h = fEdit->Handle();
+  const HWND h = EditWindow();
   TNativeFields n;
-  if (!GetNativeFields(h, &n)) return;
+  if (!h || !GetNativeFields(h, &n)) return;
   // The window's own state decides, as it decides what the keys do.
   const bool readOnly = n.Style & ES_READONLY;
   const bool hidden = n.PasswordChar || (n.Style & ES_PASSWORD);
@@ -62,39 +70,59 @@ void TEditMenu::Popup(Integer x, Integer y) {
 
 void TEditMenu::ItemClick(TObject* sender) {
   const Integer index = fItems->IndexOf(dynamic_cast<TMenuItem*>(sender));
+  const HWND h = EditWindow();
   // A field disabled or hidden since the menu opened takes no choice, as it takes no key.
-  if (!fEdit || !fEdit->HandleAllocated() || !WindowTakesInput(fEdit->Handle()) || index < 0 ||
-      index >= static_cast<Integer>(std::size(kEditMenuCommands)))
-    return;
+  if (!h || !WindowTakesInput(h) || index < 0 || index >= static_cast<Integer>(std::size(kEditMenuCommands))) return;
   const UINT msg = kEditMenuCommands[index].Msg;
   // Through the window, so the control's own handling of each message runs.
   if (msg == EM_SETSEL)
-    SendMessage(fEdit->Handle(), EM_SETSEL, 0, static_cast<LPARAM>(-1));
+    SendMessage(h, EM_SETSEL, 0, static_cast<LPARAM>(-1));
   else
-    SendMessage(fEdit->Handle(), msg, 0, 0);
+    SendMessage(h, msg, 0, 0);
 }
 
-void PopupEditMenu(TCustomEdit* edit, TPoint screenPt) {
-  if (!edit->Focused() && edit->CanFocus()) edit->SetFocus();
-  TEditMenu* menu = nullptr;
-  for (Integer i = 0; i < edit->ComponentCount() && !menu; ++i) menu = dynamic_cast<TEditMenu*>(edit->Components(i));
-  if (!menu) menu = New<TEditMenu>(edit);
-  menu->PopupComponent = edit;
-  // From the keyboard: under the caret.
-  if (screenPt.X == -1 && screenPt.Y == -1) {
-    const TRect caret = edit->CaretRect();
-    screenPt = edit->ClientToScreen(TPoint{caret.Left, caret.Bottom});
+namespace {
+
+// Where the keyboard's request opens the menu: under the caret, in screen points.
+TPoint UnderCaret(TWinControl* field, HWND edit) {
+  if (auto* e = dynamic_cast<TCustomEdit*>(field)) {
+    const TRect caret = e->CaretRect();
+    return e->ClientToScreen(TPoint{caret.Left, caret.Bottom});
   }
-  menu->Popup(screenPt.X, screenPt.Y);
+  const TRect caret = TEditLineView(edit, field->Font()->LogFont()).CaretRect();
+  TPoint pt{caret.Left, caret.Bottom};
+  ::ClientToScreen(edit, &pt);
+  return pt;
 }
 
-void TCustomEdit::WMContextMenu(TMessage& msg) {
-  // As any control: its OnContextPopup, then its PopupMenu; the edit's own menu in their
-  // place, and the parent is not asked.
-  const TPoint pt = PointFromLParam(msg.LParam);
+}  // namespace
+
+void FieldContextMenu(TWinControl* field, TMessage& msg) {
+  TPoint pt = PointFromLParam(msg.LParam);
   const bool keyboard = pt.X == -1 && pt.Y == -1;
   bool handled = false;
-  if (OnContextPopup) OnContextPopup(this, keyboard ? pt : ScreenToClient(pt), handled);
-  if (handled || PopupContextMenu(pt)) return;
-  PopupEditMenu(this, pt);
+  if (field->OnContextPopup) field->OnContextPopup(field, keyboard ? pt : field->ScreenToClient(pt), handled);
+  if (handled || field->PopupContextMenu(pt)) return;
+  if (!field->Focused() && field->CanFocus()) field->SetFocus();
+  TEditMenu* menu = nullptr;
+  for (Integer i = 0; i < field->ComponentCount() && !menu; ++i) menu = dynamic_cast<TEditMenu*>(field->Components(i));
+  if (!menu) menu = New<TEditMenu>(field);
+  const HWND edit = menu->EditWindow();
+  if (!edit) return;
+  menu->PopupComponent = field;
+  if (keyboard) pt = UnderCaret(field, edit);
+  menu->Popup(pt.X, pt.Y);
+}
+
+void TCustomEdit::WMContextMenu(TMessage& msg) { FieldContextMenu(this, msg); }
+
+void TCustomComboBox::WMContextMenu(TMessage& msg) {
+  // The edit part's request, or the keyboard's: a list style and the button are no edit.
+  const HWND part = HandleAllocated() ? EditHandle() : HWND{};
+  const TPoint pt = PointFromLParam(msg.LParam);
+  const bool keyboard = pt.X == -1 && pt.Y == -1;
+  if (part && (keyboard || reinterpret_cast<HWND>(msg.WParam) == part))
+    FieldContextMenu(this, msg);
+  else
+    VCL_INHERITED(msg);
 }

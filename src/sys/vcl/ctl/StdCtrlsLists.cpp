@@ -964,6 +964,7 @@ void TCustomComboBox::RegisterMessages() {
                                           PM_MESSAGE(CM_FONTCHANGED, TCustomComboBox::CMFontChanged),
                                           PM_MESSAGE(CBM_DRAWLISTITEM, TCustomComboBox::CMDrawListItem),
                                           PM_MESSAGE(CBM_EDITPART, TCustomComboBox::CMEditPart),
+                                          PM_MESSAGE(WM_CONTEXTMENU, TCustomComboBox::WMContextMenu),
                                           PM_MESSAGE(WM_SETTEXT, TCustomComboBox::WMSetText),
                                           PM_MESSAGE(WM_SETFOCUS, TCustomComboBox::WMSetFocus),
                                           PM_MESSAGE(WM_KILLFOCUS, TCustomComboBox::WMKillFocus),

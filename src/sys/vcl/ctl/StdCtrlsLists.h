@@ -229,6 +229,8 @@ class TCustomComboBox : public TCustomListControl {
   // The edit part draws, measures and blinks as an edit does, with the box's font and focus.
   void CMEditPart(TMessage& msg);
   void PaintEditPart(HWND part, HDC given);
+  // The edit part's own menu, as an edit has (StdCtrlsEditMenu.cpp); the list styles have none.
+  void WMContextMenu(TMessage& msg);
   void WMSetFocus(TMessage& msg);
   void WMKillFocus(TMessage& msg);
   void CMMouseEnter(TMessage& msg);

@@ -221,12 +221,12 @@ void TGuiDriver::TypeText(const String& text) {
   PumpUntilIdle();
 }
 
-void TGuiDriver::PressKey(Word vk, TShiftState shift) {
+void TGuiDriver::PressKey(Word vk, TShiftState shift, const String& text) {
   auto key = [&](Word k, bool down) { InputRouter().KeyEvent(0, down ? WM_KEYDOWN : WM_KEYUP, k, 0, String()); };
   if (shift & ssCtrl) key(VK_CONTROL, true);
   if (shift & ssShift) key(VK_SHIFT, true);
   if (shift & ssAlt) key(VK_MENU, true);
-  key(vk, true);
+  InputRouter().KeyEvent(0, WM_KEYDOWN, vk, 0, text);
   PumpUntilIdle();
   key(vk, false);
   if (shift & ssAlt) key(VK_MENU, false);

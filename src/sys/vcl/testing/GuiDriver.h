@@ -56,8 +56,9 @@ class TGuiDriver {
   // One WM_CHAR per UTF-16 unit to the focused window.
   void TypeText(const String& text);
   // The modifiers go down first and up last; the key's character (Enter, Esc, Tab,
-  // Backspace) follows from the application's translation.
-  void PressKey(Word vk, TShiftState shift = 0);
+  // Backspace) follows from the application's translation, or comes as `text` with the
+  // key-down, as the keyboard gives a letter's.
+  void PressKey(Word vk, TShiftState shift = 0, const String& text = String());
   // Adapters per class name (the control classes bring theirs); Check falls back to a
   // published "Checked" property.
   static void RegisterChooseAdapter(const String& className, TAdapter adapter);
