@@ -68,6 +68,38 @@ bool BytesHoldKey(const TBytes& b) {
   return true;
 }
 
+// The certificate at the start of DER bytes (what follows it is left), else null.
+X509* ReadDer(const TBytes& b) {
+  const unsigned char* p = b.data();
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(b.size()));
+  ERR_clear_error();
+  return cert;
+}
+
+// DER first: a certificate's own bytes may hold PEM text (a name or an extension), and the
+// certificate read back from its encoding must be the same one.
+X509* ReadCert(const TBytes& b) {
+  if (X509* cert = ReadDer(b)) return cert;
+  BIO* bio = BIO_new_mem_buf(b.data(), static_cast<int>(b.size()));
+  if (!bio) return nullptr;
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ERR_clear_error();
+  return cert;
+}
+
+bool Encode(X509* cert, TBytes& out) {
+  unsigned char* der = nullptr;
+  int n = i2d_X509(cert, &der);
+  if (n <= 0) {
+    ERR_clear_error();
+    return false;
+  }
+  out.assign(der, der + n);
+  OPENSSL_free(der);
+  return true;
+}
+
 std::string Utf8(const String& s) { return StringToUTF8(s); }
 
 TDateTime AsnToDateTime(const ASN1_TIME* t) {
@@ -161,26 +193,20 @@ HCERTSTORE CertOpenSystemStore(const String& AName) {
 PCertContext CertParseFile(const TBytes& AContent, bool* AHasKey) {
   if (AHasKey) *AHasKey = false;
   if (AContent.empty() || AContent.size() > kMaxFileSize) return nullptr;
-  BIO* bio = BIO_new_mem_buf(AContent.data(), static_cast<int>(AContent.size()));
-  if (!bio) return nullptr;
-  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
-  if (!cert) {
-    const unsigned char* p = AContent.data();
-    cert = d2i_X509(nullptr, &p, static_cast<long>(AContent.size()));
-  }
-  BIO_free(bio);
-  ERR_clear_error();
+  X509* cert = ReadCert(AContent);
   if (!cert) return nullptr;
   auto c = std::make_shared<TCertContext>();
   c->Cert = cert;
-  unsigned char* der = nullptr;
-  int n = i2d_X509(cert, &der);
-  if (n <= 0) {
-    ERR_clear_error();
-    return nullptr;
-  }
-  c->Der.assign(der, der + n);
-  OPENSSL_free(der);
+  if (!Encode(cert, c->Der)) return nullptr;
+  // The library takes some forms it cannot write back: a signature algorithm's parameter
+  // in constructed form with tag 0 is written as an end-of-contents marker it then refuses.
+  // The encoding is what the certificate is handed on as (signed messages, its hash), so
+  // only a certificate whose encoding reads back as itself is one.
+  X509* again = ReadDer(c->Der);
+  TBytes againDer;
+  bool same = again && Encode(again, againDer) && againDer == c->Der;
+  X509_free(again);
+  if (!same) return nullptr;
   if (AHasKey) *AHasKey = BytesHoldKey(AContent);
   return c;
 }

@@ -74,8 +74,9 @@ std::vector<PCertContext> CertEnumCertificates(const HCERTSTORE& AStore);
 // The store's private keys with their certificates, for opening envelopes.
 std::vector<PCertContext> CertEnumCertificatesWithKey(const HCERTSTORE& AStore);
 
-// Reads one certificate file's bytes: the first certificate (PEM or DER) and whether a PEM
-// private key is in the same bytes. Null for anything else.
+// Reads one certificate file's bytes: the certificate (DER, else the first PEM one) and
+// whether a PEM private key is in the same bytes. Null for anything else, and for a
+// certificate whose encoding does not read back as itself.
 PCertContext CertParseFile(const TBytes& AContent, bool* AHasKey = nullptr);
 
 // The name of the subject (or, with CERT_NAME_ISSUER_FLAG, the issuer), at most AMaxChars.
