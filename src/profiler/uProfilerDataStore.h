@@ -5,12 +5,12 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "appservices/iPmProfiler.h"
 #include "profiler/iProfilerOutput.h"
+#include "profiler/uForkSafeMutex.h"
 #include "runtime/iAppContext.h"
 
 struct IPmMethodDataInternals : IInterface {
@@ -71,7 +71,7 @@ class TPmHashList : public TImplements<TInterfacedObject, IPmHashListInternals, 
   IPtr<IPmProfilerMathodCallData> GetItem(Integer AIndex) override;
 
  private:
-  std::mutex fLock;
+  TForkSafeMutex fLock{TForkSafeMutex::frMethods};
   std::unordered_map<String, Cardinal> fHashList;
   std::unordered_map<Cardinal, size_t> fIndexOfId;
   std::vector<IPtr<IPmProfilerMathodCallData>> fData;
@@ -142,10 +142,13 @@ class TPmProfilerDataStore
   void Replay(TStream* AStream, const IPtr<IPmProfilerOutputExport>& AOutput);
   IPtr<IPmMethodData> ReadMethodData(TStream* AStream);
   void ClearLocked();
+  void OpenStreamLocked();
+  bool LeaveParentsStream();
 
   IPtr<IPmHashList> fMethodsList;
-  std::mutex fLock;
+  TForkSafeMutex fLock{TForkSafeMutex::frStore};
   TStream* fStream = nullptr;
+  Integer fStreamProcess = 0;  // the process that made fStream
   bool fInMemory = false;
   bool fLimitReported = false;
   Int64 fMemoryLimit = kMemoryLimit;
