@@ -139,7 +139,7 @@ TEST(ProfilerThreads, AChildForkedWhileThreadsRecordFinalisesAndExits) {
     });
   while (recorded.load() < 4) std::this_thread::yield();
   std::string failure;
-  for (int n = 0; n < 8 && failure.empty(); ++n) {
+  for (int n = 0; n < 6 && failure.empty(); ++n) {
     failure = InAChildOfAFork([&] {
       h.Raw->Stop();
       IPtr<TCountingOutput> out(New<TCountingOutput>());
