@@ -161,6 +161,10 @@ bool TPmProfilerDataStore::LeaveParentsStream() {
   return true;
 }
 
+void TPmProfilerDataStore::OwnStreamLocked() {
+  if (LeaveParentsStream()) OpenStreamLocked();
+}
+
 TStream* TPmProfilerDataStore::CreateStream() {
   // A folder of our own keeps others from placing or reading files beside the recording.
   String dir, name;
@@ -239,7 +243,7 @@ void TPmProfilerDataStore::AppendRecords(const void* AData, size_t ACount) {
 }
 
 void TPmProfilerDataStore::AppendLocked(const void* AData, size_t ACount) {
-  if (LeaveParentsStream()) OpenStreamLocked();
+  OwnStreamLocked();
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
   const Int64 count = static_cast<Int64>(ACount);
   if (fInMemory && fStream->GetSize() + count > fMemoryLimit) {
@@ -292,7 +296,7 @@ void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADest
   PM_ASSERT(ADestination != nullptr);
   IPtr<IPmProfilerOutputExport> output = AsIntf<IPmProfilerOutputExport>(ADestination);
   std::lock_guard g(fLock);
-  if (LeaveParentsStream()) OpenStreamLocked();
+  OwnStreamLocked();
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
   TStream* stream = ReadableStream();
   const Int64 recorded = stream->GetSize();
@@ -311,7 +315,7 @@ void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADest
 
 void TPmProfilerDataStore::Clear() {
   std::lock_guard g(fLock);
-  if (LeaveParentsStream()) OpenStreamLocked();
+  OwnStreamLocked();
   ClearLocked();
 }
 

@@ -79,6 +79,7 @@ class TPmHashList : public TImplements<TInterfacedObject, IPmHashListInternals, 
 
 // Where the profiler records: every event as a small record appended to one stream, normally
 // a temporary file of the owner's own behind a write buffer, replayed into an output on demand.
+// A child of a fork leaves that file to the parent: it records into a stream of its own.
 //
 // Record: tag 2 (enter) or 3 (exit), Int32 method id, Int64 counter, then 4, or 5 and the
 // per-call data record. A replay appends the end tag 1.
@@ -144,6 +145,8 @@ class TPmProfilerDataStore
   void ClearLocked();
   void OpenStreamLocked();
   bool LeaveParentsStream();
+  // The process's own stream: a child of a fork gets a new one in place of the parent's.
+  void OwnStreamLocked();
 
   IPtr<IPmHashList> fMethodsList;
   TForkSafeMutex fLock{TForkSafeMutex::frStore};
