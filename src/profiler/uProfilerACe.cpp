@@ -15,6 +15,7 @@
 
 #include "profiler/uProfiler.h"
 #include "profiler/rProfilerArea.h"
+#include "profiler/uForkSafeMutex.h"
 #include "profiler/uProfilerDataStore.h"
 #include "sys/os/ExceptionTracking.h"
 #include "sys/system/ScopeExit.h"
@@ -203,7 +204,7 @@ struct TRecording {
   TPmProfilerDataStore* OwnStore = nullptr;
   std::vector<Cardinal> EnableThreads;
 
-  std::mutex BuffersLock;
+  TForkSafeMutex BuffersLock{TForkSafeMutex::frRecording};
   std::vector<std::shared_ptr<TThreadBuffer>> Buffers;
 
   // Under BuffersLock.
@@ -313,9 +314,12 @@ constinit std::mutex gSlotsLock;
 constinit TThreadSlots* gAllSlots = nullptr;  // under gSlotsLock
 constinit std::atomic<bool> gSlotsKeyMade{false};
 constinit pthread_key_t gSlotsKey{};
-// Between the unit's initialisation and its finalisation (changed under gSlotsLock): a key made
-// later would call this module's code as a thread ends after the unload.
-constinit std::atomic<bool> gSlotsOpen{true};
+// kSlotsClosed outside the unit's initialisation and finalisation (changed under gSlotsLock): a
+// key made later would call this module's code as a thread ends after the unload. Above it, the
+// host's forks under way, in units of kForking: meanwhile a record waits at its start, so that no
+// thread is inside one as the process is copied. One word, read once by every record.
+constexpr unsigned kSlotsClosed = 1, kForking = 2;
+constinit std::atomic<unsigned> gSlotsState{0};
 
 void Unlink(TThreadSlots* s) {  // under gSlotsLock
   if (s->Prev) s->Prev->Next = s->Next;
@@ -342,7 +346,7 @@ TThreadSlots* ThreadSlots() {
     if (auto* s = static_cast<TThreadSlots*>(pthread_getspecific(gSlotsKey))) return s;
   auto fresh = std::make_unique<TThreadSlots>();
   std::lock_guard g(gSlotsLock);
-  if (!gSlotsOpen.load(std::memory_order_relaxed)) return nullptr;
+  if (gSlotsState.load(std::memory_order_relaxed) & kSlotsClosed) return nullptr;
   if (!gSlotsKeyMade.load(std::memory_order_relaxed)) {
     if (pthread_key_create(&gSlotsKey, FreeSlotsAtThreadExit) != 0) return nullptr;
     gSlotsKeyMade.store(true, std::memory_order_release);
@@ -361,7 +365,7 @@ TThreadSlots* ThreadSlots() {
 void ReleaseAllThreadSlots() {
   {
     std::lock_guard g(gSlotsLock);
-    gSlotsOpen.store(false, std::memory_order_seq_cst);
+    gSlotsState.fetch_or(kSlotsClosed, std::memory_order_seq_cst);
   }
   SeeAllThreadsStores();
   TThreadSlots* all;
@@ -382,29 +386,86 @@ void ReleaseAllThreadSlots() {
 
 void ReopenThreadSlots() {
   std::lock_guard g(gSlotsLock);
-  gSlotsOpen.store(true, std::memory_order_seq_cst);
+  gSlotsState.fetch_and(~kSlotsClosed, std::memory_order_seq_cst);
 }
 
-// Marks the thread as working on its slots for a record's length; a record raised inside one
-// (an exception notifier) keeps the mark.
+// Marks the thread as working on its slots for a record's length, once slots are handed out
+// and no fork is under way (a fork waits for the marked threads, so the record waits unmarked
+// for the fork); a record raised inside one (an exception notifier) keeps the mark.
 struct TUsingSlots {
   TUsingSlots() : Nested(tUsingSlots.load(std::memory_order_relaxed)) {
-    if (!Nested) MarkSelf(tUsingSlots);
+    if (Nested) {
+      Open = !(gSlotsState.load(std::memory_order_relaxed) & kSlotsClosed);
+      return;
+    }
+    for (;;) {
+      MarkSelf(tUsingSlots);
+      // Seen after the mark: the unload or fork that set the state before waits for this mark.
+      const unsigned state = gSlotsState.load(std::memory_order_seq_cst);
+      if (state < kForking) {
+        Open = !(state & kSlotsClosed);
+        return;
+      }
+      tUsingSlots.store(false, std::memory_order_release);
+      gSlotsState.wait(state, std::memory_order_acquire);
+    }
   }
   ~TUsingSlots() {
     if (!Nested) tUsingSlots.store(false, std::memory_order_release);
   }
   const bool Nested;
+  bool Open = false;
 };
+
+std::mutex gFormFactoryLock;
+TPmProfilingFormFactory* gFormFactory = nullptr;
+
+// The fork's handlers. Before it: records are held at their start, the threads inside one are
+// waited for, and the locks that recording, stores and the unload take are taken; after it, in
+// the parent, all goes on. In the child only the forking thread lives: the marks of the others
+// are cleared (none of them is inside a record), so that the child's unload waits for nobody.
+void BeforeFork() {
+  gSlotsState.fetch_add(kForking, std::memory_order_seq_cst);
+  SeeAllThreadsStores();
+  gSlotsLock.lock();
+  for (TThreadSlots* s = gAllSlots; s; s = s->Next)
+    if (s->Using != &tUsingSlots)
+      while (s->Using->load(std::memory_order_acquire)) std::this_thread::yield();
+  TForkSafeMutex::LockAllForFork();
+  gFormFactoryLock.lock();
+}
+
+void UnlockAfterFork() {
+  gFormFactoryLock.unlock();
+  TForkSafeMutex::UnlockAllAfterFork();
+  gSlotsLock.unlock();
+}
+
+void AfterForkInParent() {
+  UnlockAfterFork();
+  gSlotsState.fetch_sub(kForking, std::memory_order_seq_cst);
+  gSlotsState.notify_all();
+}
+
+// No other fork is under way here either: the threads that began one are gone.
+void AfterForkInChild() {
+  for (TThreadSlots* s = gAllSlots; s; s = s->Next)
+    if (s->Using != &tUsingSlots) s->Using->store(false, std::memory_order_relaxed);
+  UnlockAfterFork();
+  gSlotsState.fetch_and(kSlotsClosed, std::memory_order_seq_cst);
+}
+
+// Once for the program (or the loaded module: its unload removes them with its other handlers).
+void AddForkHandlers() {
+  static constinit std::atomic<bool> added{false};
+  if (!added.exchange(true) && pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) != 0) added = false;
+}
 
 thread_local Cardinal tThreadID = 0;
 
 const std::array<const char16_t*, TPmProfilerACe::kAreaCount> kAreaCodes = {
     u"BO",  u"PA", u"SCR", u"TCP", u"ROL", u"PCH", u"SRV", u"ALA",  u"SITE", u"SG", u"E",  u"UF", u"STCL", u"RC", u"UC",
     u"FR",  u"SH", u"CRP", u"SCM", u"UI",  u"AST", u"SM",  u"CPNT", u"DT",   u"DP", u"DSQL", u"CH", u"WA", u"BND"};
-
-std::mutex gFormFactoryLock;
-TPmProfilingFormFactory* gFormFactory = nullptr;
 
 [[nodiscard]] auto ExtensionLockForScope(TPmProfilerACe* AOwner) {
   AOwner->Lock();
@@ -463,6 +524,7 @@ void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
 }
 
 void InitializeProfilerACe() {
+  AddForkHandlers();
   ReopenThreadSlots();
   os::SetRaiseBracket(&ProfiledRaise);
 }
@@ -589,9 +651,9 @@ void TPmProfilerACe::ExitProc(const String& AArea, const String& AClass, const S
 void TPmProfilerACe::Record(Byte ATag, const String& AArea, const String& AClass, const String& AMethod,
                             const IPtr<IPmMethodData>& AMD, Int64 APerfCntr) {
   TRecording& r = *fRecording;
-  // Seen after the mark: the unload that closed the slots before frees them only unmarked.
+  // The unload that closed the slots before frees them only unmarked.
   TUsingSlots usingSlots;
-  if (!gSlotsOpen.load(std::memory_order_seq_cst)) return;
+  if (!usingSlots.Open) return;
   TThreadSlots* slots = ThreadSlots();
   if (!slots) return;
   TThreadBuffer* b = slots->Find(fRecording);

@@ -7,6 +7,8 @@
 // before a replay and when the thread ends. A writer marks itself in flight while it records;
 // stopping sets the start counter to 0 and waits for the writers in flight before it collects
 // the blocks, so a replay never runs beside writers.
+// A host's fork likewise waits for the threads inside a record and holds new records at their
+// start until it returns, so its child finds no thread marked and no lock held.
 #pragma once
 
 #include <array>

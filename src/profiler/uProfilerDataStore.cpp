@@ -1,5 +1,7 @@
 #include "profiler/uProfilerDataStore.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -134,9 +136,33 @@ void TPmProfilerDataStore::Init() { fMethodsList = IPtr<IPmHashList>(New<TPmHash
 
 void TPmProfilerDataStore::PrepareStream() {
   std::lock_guard g(fLock);
-  if (fStream) return;
+  LeaveParentsStream();
+  if (!fStream) OpenStreamLocked();
+}
+
+void TPmProfilerDataStore::OpenStreamLocked() {
   fStream = CreateStream();
+  fStreamProcess = getpid();
   fInMemory = dynamic_cast<TNRLWriteBufferedStream*>(fStream) == nullptr;
+}
+
+// A child of a fork holds the parent's file and shares its position with the parent: whatever
+// it wrote there (or truncated, or removed) would spoil the parent's recording. The child drops
+// the bytes it buffered, closes its handle and keeps the file's name out of its hands; a stream
+// in memory is the child's own copy and stays. True when the parent's stream was left.
+bool TPmProfilerDataStore::LeaveParentsStream() {
+  auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream);
+  if (!buffered || fStreamProcess == getpid()) return false;
+  buffered->Discard();
+  delete fStream;
+  fStream = nullptr;
+  fTempFileName.clear();
+  fTempDir.clear();
+  return true;
+}
+
+void TPmProfilerDataStore::OwnStreamLocked() {
+  if (LeaveParentsStream()) OpenStreamLocked();
 }
 
 TStream* TPmProfilerDataStore::CreateStream() {
@@ -217,6 +243,7 @@ void TPmProfilerDataStore::AppendRecords(const void* AData, size_t ACount) {
 }
 
 void TPmProfilerDataStore::AppendLocked(const void* AData, size_t ACount) {
+  OwnStreamLocked();
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
   const Int64 count = static_cast<Int64>(ACount);
   if (fInMemory && fStream->GetSize() + count > fMemoryLimit) {
@@ -269,6 +296,7 @@ void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADest
   PM_ASSERT(ADestination != nullptr);
   IPtr<IPmProfilerOutputExport> output = AsIntf<IPmProfilerOutputExport>(ADestination);
   std::lock_guard g(fLock);
+  OwnStreamLocked();
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
   TStream* stream = ReadableStream();
   const Int64 recorded = stream->GetSize();
@@ -287,6 +315,7 @@ void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADest
 
 void TPmProfilerDataStore::Clear() {
   std::lock_guard g(fLock);
+  OwnStreamLocked();
   ClearLocked();
 }
 
@@ -305,6 +334,7 @@ void TPmProfilerDataStore::ClearLocked() {
 
 void TPmProfilerDataStore::Dispose() {
   std::lock_guard g(fLock);
+  LeaveParentsStream();
   delete fStream;
   fStream = nullptr;
   if (!fTempFileName.empty() && !DeleteFile(fTempFileName))

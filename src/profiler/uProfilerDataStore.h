@@ -5,12 +5,12 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "appservices/iPmProfiler.h"
 #include "profiler/iProfilerOutput.h"
+#include "profiler/uForkSafeMutex.h"
 #include "runtime/iAppContext.h"
 
 struct IPmMethodDataInternals : IInterface {
@@ -71,7 +71,7 @@ class TPmHashList : public TImplements<TInterfacedObject, IPmHashListInternals, 
   IPtr<IPmProfilerMathodCallData> GetItem(Integer AIndex) override;
 
  private:
-  std::mutex fLock;
+  TForkSafeMutex fLock{TForkSafeMutex::frMethods};
   std::unordered_map<String, Cardinal> fHashList;
   std::unordered_map<Cardinal, size_t> fIndexOfId;
   std::vector<IPtr<IPmProfilerMathodCallData>> fData;
@@ -79,6 +79,7 @@ class TPmHashList : public TImplements<TInterfacedObject, IPmHashListInternals, 
 
 // Where the profiler records: every event as a small record appended to one stream, normally
 // a temporary file of the owner's own behind a write buffer, replayed into an output on demand.
+// A child of a fork leaves that file to the parent: it records into a stream of its own.
 //
 // Record: tag 2 (enter) or 3 (exit), Int32 method id, Int64 counter, then 4, or 5 and the
 // per-call data record. A replay appends the end tag 1.
@@ -142,10 +143,15 @@ class TPmProfilerDataStore
   void Replay(TStream* AStream, const IPtr<IPmProfilerOutputExport>& AOutput);
   IPtr<IPmMethodData> ReadMethodData(TStream* AStream);
   void ClearLocked();
+  void OpenStreamLocked();
+  bool LeaveParentsStream();
+  // The process's own stream: a child of a fork gets a new one in place of the parent's.
+  void OwnStreamLocked();
 
   IPtr<IPmHashList> fMethodsList;
-  std::mutex fLock;
+  TForkSafeMutex fLock{TForkSafeMutex::frStore};
   TStream* fStream = nullptr;
+  Integer fStreamProcess = 0;  // the process that made fStream
   bool fInMemory = false;
   bool fLimitReported = false;
   Int64 fMemoryLimit = kMemoryLimit;

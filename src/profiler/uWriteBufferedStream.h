@@ -43,6 +43,8 @@ class TNRLWriteBufferedStream : public TStream {
   void SetSize(Int64 newSize) override;
 
   void Flush();
+  // Drops the bytes not yet handed to the target.
+  void Discard() { fBufferPosition = 0; }
   // Flush, then truncates the target.
   void Clear();
   // Flushes first, so the target holds every byte written.

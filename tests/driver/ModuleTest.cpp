@@ -1,12 +1,17 @@
 // The built module, loaded by the host program in a process of its own.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -277,6 +282,49 @@ TEST(Module, AHostThreadThatRecordedStillUnloadsTheModule) {
     EXPECT_NE(out.find("EditProperties: 1 -- "), std::string::npos) << out;
     EXPECT_NE(out.find("probe after unload: structure manager no"), std::string::npos) << out;
   }
+}
+
+// Forks, the child ends at once (without the leak checker's end, which would count what the
+// tests before left in this process). The child's status, or -1 when it did not end in time.
+int StatusOfAForkedChild(std::chrono::seconds ALimit) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  if (pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + ALimit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
+// A host that forks with the module loaded, and again after unloading it: the profiler's fork
+// handlers run with the module and go with it (a handler left behind would be called at an
+// address no longer mapped).
+TEST(Module, AHostForksWithTheModuleLoadedAndAfterItsUnload) {
+  ModuleCopy module("Qrnl.hbd");
+  const std::string path = module.Dir() + "/Qrnl.hbd";
+  const pid_t host = fork();
+  if (host == 0) {
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) _exit(10);
+    if (StatusOfAForkedChild(std::chrono::seconds(60)) != 0) _exit(11);
+    dlclose(lib);
+    if (dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) _exit(12);  // still mapped: nothing shown
+    if (StatusOfAForkedChild(std::chrono::seconds(60)) != 0) _exit(13);
+    _exit(0);
+  }
+  ASSERT_GT(host, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(host, &status, 0), host);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the child with the module hung or failed, 12 not unloaded, "
+                                       "13 the child after the unload failed";
 }
 
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {

@@ -1,14 +1,22 @@
 // Recording from many threads at once.
 #include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <map>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "ProfilerFixture.h"
 #include "RecordingFixture.h"
+#include "sys/system/FileSystem.h"
 
 namespace {
 
@@ -80,6 +88,143 @@ TEST(ProfilerThreads, TheUnloadBesideRecordingThreads) {
   std::thread([&] { NestedCall(bo); }).join();
   h.Raw->Stop();
   EXPECT_EQ(h.Export()->Calls.size(), 6u);
+}
+
+// Forks, runs AChild in the child (which then ends through exit(), as a child whose exec
+// failed does) and waits for it a limited time: "" when it exited with 0, else what happened.
+std::string InAChildOfAFork(const std::function<int()>& AChild) {
+  const pid_t pid = fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) std::exit(AChild());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return "hung";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "exit " + std::to_string(WEXITSTATUS(status));
+  return "signal " + std::to_string(WTERMSIG(status));
+}
+
+// Counts what a replay hands over.
+struct TCountingOutput : TLogOutput {
+  void EnterProc(const IPtr<IPmProfilerMathodCallData>&, Int64, const IPtr<IPmMethodData>&) override { ++Events; }
+  void ExitProc(const IPtr<IPmProfilerMathodCallData>&, Int64, const IPtr<IPmMethodData>&, Integer) override {
+    ++Events;
+  }
+  void Finish() override { Finished = true; }
+  size_t Events = 0;
+  bool Finished = false;
+};
+
+// A host forks while four of its threads record; each child stops profiling, replays what it
+// got and finalises the unit, waiting for no thread and no lock of the parent's.
+TEST(ProfilerThreads, AChildForkedWhileThreadsRecordFinalisesAndExits) {
+  TProfilerHarness h;
+  h.Store->SetMemoryLimit(Int64(1) << 20);  // the replays in the children stay short
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+  h.Raw->Start();
+  std::atomic<int> recorded{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      NestedCall(bo);
+      recorded.fetch_add(1);
+      while (!done.load()) NestedCall(bo);
+    });
+  while (recorded.load() < 4) std::this_thread::yield();
+  std::string failure;
+  for (int n = 0; n < 6 && failure.empty(); ++n) {
+    failure = InAChildOfAFork([&] {
+      h.Raw->Stop();
+      IPtr<TCountingOutput> out(New<TCountingOutput>());
+      h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
+      FinalizeProfilerACe();
+      return out->Finished && out->Events > 0 ? 0 : 3;
+    });
+    if (!failure.empty()) failure = "child " + std::to_string(n) + ": " + failure;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  done.store(true);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failure, "");
+  // The parent records on.
+  h.Raw->Stop();
+  h.Export();
+  std::thread([&] {
+    h.Raw->Start();
+    NestedCall(bo);
+    h.Raw->Stop();
+  }).join();
+  EXPECT_EQ(h.Export()->Calls.size(), 6u);
+}
+
+// The fork comes while a replay holds the store: the child's end (the unit finalised, the store
+// freed) takes the store's lock.
+TEST(ProfilerThreads, AChildForkedWhileAReplayHoldsTheStoreFinalisesAndExits) {
+  // Waits inside the replay until let go.
+  struct TSlowOutput : TLogOutput {
+    void EnterProc(const IPtr<IPmProfilerMathodCallData>& c, Int64 t, const IPtr<IPmMethodData>& md) override {
+      Inside.store(true);
+      while (!LetGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      TLogOutput::EnterProc(c, t, md);
+    }
+    std::atomic<bool> Inside{false}, LetGo{false};
+  };
+  TProfilerHarness h;
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+  h.Raw->Start();
+  std::thread([&] { NestedCall(bo); }).join();
+  h.Raw->Stop();
+  IPtr<TSlowOutput> out(New<TSlowOutput>());
+  std::thread replay([&] { h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod); });
+  while (!out->Inside.load()) std::this_thread::yield();
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    out->LetGo.store(true);
+  });
+  const std::string failure = InAChildOfAFork([&] {
+    FinalizeProfilerACe();
+    h.Store->Dispose();
+    return 0;
+  });
+  letGo.join();
+  replay.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(out->Calls.size(), 6u);
+}
+
+// The child's end (profiling stopped, the store freed) leaves the parent's recording file as it
+// was: the child shares its handle, and the handle's position, with the parent.
+TEST(ProfilerThreads, AChildOfAForkLeavesTheParentsRecordingFile) {
+  TProfilerHarness h(false);
+  IPtr<TPmProfilerDataStore> store(New<TPmProfilerDataStore>());
+  store->Init();
+  h.Raw->SetDataStore(IPtr<IPmProfilerDataStore>(store.get()));
+  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+  h.Raw->Start();
+  const String file = store->GetTempFileName();
+  ASSERT_FALSE(file.empty());
+  for (int i = 0; i < 100; ++i) NestedCall(bo);
+  h.Raw->Stop();  // in the stream's buffer
+  h.Raw->Start();
+  for (int i = 0; i < 100; ++i) NestedCall(bo);  // in the thread's block
+  EXPECT_EQ(InAChildOfAFork([&] {
+              h.Raw->Stop();
+              store->Dispose();
+              return 0;
+            }),
+            "");
+  EXPECT_TRUE(FileExists(file));
+  h.Raw->Stop();
+  EXPECT_EQ(h.Export()->Calls.size(), 1200u);
+  store->Dispose();
+  EXPECT_FALSE(FileExists(file));
 }
 
 TEST(ProfilerThreads, EightThreadsGiveExactCallCounts) {
