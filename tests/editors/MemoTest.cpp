@@ -1,6 +1,6 @@
 // The data-aware memo: masked and on-demand blobs, keys, the guarded clipboard operations,
-// pasting text at the caret, the styled memo painting as a plain one wherever it scrolled, and
-// the memo in a composed styled form.
+// pasting text at the caret, the lines a wrapped memo reads without its window, the styled memo
+// painting as a plain one wherever it scrolled, and the memo in a composed styled form.
 #include <functional>
 
 #include "EditorsFixture.h"
@@ -222,6 +222,64 @@ TEST_F(MemoTest, ATextSetWithoutTheWindowLeavesNothingToUndo) {
     EXPECT_EQ(m->Text(), u"x");
     FreeObj(m);
   }
+}
+
+// A memo without a border, as a descendant may make it.
+template <typename TBase>
+class TBorderless : public TBase {
+ public:
+  using TBase::TBase;
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    TBase::CreateParams(params);
+    params.ExStyle &= ~WS_EX_CLIENTEDGE;
+  }
+};
+
+std::vector<String> LinesOf(TCustomMemo* m) {
+  std::vector<String> lines;
+  for (Integer i = 0; i < m->Lines()->Count(); ++i) lines.push_back(m->Lines()->Strings(i));
+  return lines;
+}
+
+// A word-wrapped memo's lines read before it has a window, and after its window went, are the
+// lines the window shows: laid out at the window's client width, border and bars taken off.
+TEST_F(MemoTest, AWrappedMemoWithoutItsWindowReadsTheLinesTheWindowShows) {
+  UseCustomStyle(true);
+  // Lines of 30 to 69 characters, a blank after every four: some break wherever the width
+  // lies within them.
+  String text;
+  for (Integer i = 0; i < 40; ++i) {
+    if (i) text += u"\r\n";
+    for (Integer k = 0; k < 30 + i; ++k) text += k % 5 == 4 ? u' ' : Char(u'a' + i % 26);
+  }
+  for (bool styled : {false, true})
+    for (bool border : {true, false})
+      for (TScrollStyle bars : {ssNone, ssVertical, ssBoth}) {
+        static const char* const kBars[] = {"no bars", "", "a vertical bar", "both bars"};
+        SCOPED_TRACE(std::string(styled ? "styled" : "plain") + (border ? ", border, " : ", no border, ") + kBars[bars]);
+        TCustomMemo* m = nullptr;
+        if (styled)
+          m = border ? New<TPmMemo>(form) : New<TBorderless<TPmMemo>>(form);
+        else
+          m = border ? New<TMemo>(form) : New<TBorderless<TMemo>>(form);
+        m->SetBounds(10, 10, 220, 120);
+        m->SetScrollBars(bars);
+        m->SetText(text);
+        const std::vector<String> before = LinesOf(m);
+        ASSERT_FALSE(m->HandleAllocated());
+        m->SetParent(form);
+        m->HandleNeeded();
+        ASSERT_EQ(StyleHookOf(m) != nullptr, styled);
+        const std::vector<String> shown = LinesOf(m);
+        EXPECT_GT(shown.size(), bars == ssBoth ? 39u : 40u);
+        EXPECT_EQ(before.size(), shown.size());
+        EXPECT_TRUE(before == shown);
+        m->DestroyHandle();
+        EXPECT_TRUE(LinesOf(m) == shown);
+        FreeObj(m);
+      }
 }
 
 // The client area as it stands on the screen, row by row.

@@ -12,8 +12,8 @@
 // again changes nothing, variable owner-drawn items keep their heights and those added without
 // a window are measured when it comes. Two controls alike (edits, memos, up-downs, tab strips),
 // one without its window, take the same changes from code and read the same (text, modified
-// flag, position and range, tabs and choice, changes told), with the window back and after
-// RecreateWnd too. Between steps the focused control or its parent is also
+// flag, position and range, tabs and choice, changes told), with the window back (an edit's
+// selection too) and after RecreateWnd. Between steps the focused control or its parent is also
 // disabled or hidden (as a control or as a window) and later given back: keys, typed text and
 // clicks change no control that takes no input then. Memos with scroll bars are scrolled by
 // their bars (messages, clicks, drags, held arrows), and each bar is checked against the first
@@ -829,8 +829,8 @@ class TNcRun {
     }
   }
   // Two controls alike, one of which loses its window (its parent taken away, or DestroyHandle):
-  // each change leaves both reading the same, and so do the window given back and another
-  // window's cycle (RecreateWnd).
+  // each change leaves both reading the same, and so do the window given back (an edit's
+  // selection too) and another window's cycle (RecreateWnd).
   void WindowTwins() {
     TWinControl* twins[2] = {};
     const int kind = in.ConsumeIntegralInRange<int>(0, 3);
@@ -881,6 +881,12 @@ class TNcRun {
     if (parentTaken) twins[1]->SetParent(form);
     twins[1]->HandleNeeded();
     compare("window twins: the window given back");
+    // What was cleared meanwhile leaves the caret where the window's own clear does.
+    if (auto* e = dynamic_cast<TCustomEdit*>(twins[0])) {
+      auto* other = static_cast<TCustomEdit*>(twins[1]);
+      auto sel = [](TCustomEdit* x) { return IntToStr(x->SelStart()) + u"+" + IntToStr(x->SelLength()); };
+      if (sel(e) != sel(other)) Differs("window twins: the selection with the window back", sel(e), sel(other));
+    }
     for (TWinControl* c : twins) c->RecreateWnd();
     compare("window twins: RecreateWnd");
   }

@@ -320,27 +320,34 @@ TEST_F(EditMessagesTest, TheFormatRectangleAndMarginsStayWithinAWindowsReach) {
 
 // A change that joins the text beside it into a pair (a CR before a LF, a high half before a low
 // one) leaves the caret past the pair after text put in, and before a pair a deletion closed:
-// never inside it, so what is typed next goes beside the pair.
+// never inside it, so what is typed next goes beside the pair. A memo's window gone (as a form
+// recreated drops it) keeps the rule for what is cleared meanwhile.
 TEST_F(EditMessagesTest, TheCaretStaysOffAPairTheChangeFormed) {
   struct Case {
     const char* name;
     const char16_t* text;
     Integer caret;
-    std::function<void(HWND)> change;
+    std::function<void(TMemo*)> change;
     const char16_t* changed;
     Integer caretAfter;
     const char16_t* typed;  // "x" typed then
+    Integer selected = 0;   // from the caret on
   };
   auto paste = [](const char16_t* clip) {
-    return [clip](HWND h) {
+    return [clip](TMemo* m) {
       GuiBackend().SetClipboardText(clip);
-      SendMessage(h, WM_PASTE, 0, 0);
+      SendMessage(m->Handle(), WM_PASTE, 0, 0);
     };
   };
   auto replace = [](const char16_t* with) {
-    return [with](HWND h) { SendMessage(h, EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(with)); };
+    return [with](TMemo* m) { SendMessage(m->Handle(), EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(with)); };
   };
-  auto key = [](UINT msg, WPARAM vk) { return [msg, vk](HWND h) { SendMessage(h, msg, vk, 0); }; };
+  auto key = [](UINT msg, WPARAM vk) { return [msg, vk](TMemo* m) { SendMessage(m->Handle(), msg, vk, 0); }; };
+  auto clearedWithoutWindow = [](TMemo* m) {
+    m->DestroyHandle();
+    m->ClearSelection();
+    m->HandleNeeded();
+  };
   const Case cases[] = {
       {"a lone CR pasted before a line feed", u"\nabc", 0, paste(u"line\r"), u"line\r\nabc", 6, u"line\r\nxabc"},
       {"a lone CR put in before a line feed", u"\nabc", 0, replace(u"line\r"), u"line\r\nabc", 6, u"line\r\nxabc"},
@@ -352,19 +359,29 @@ TEST_F(EditMessagesTest, TheCaretStaysOffAPairTheChangeFormed) {
        u"ax\r\nc"},
       {"Delete of what parted a CR from its line feed", u"a\rb\nc", 2, key(WM_KEYDOWN, VK_DELETE), u"a\r\nc", 1,
        u"ax\r\nc"},
+      {"what parted a CR from its line feed cleared without the window", u"\rX\n", 1, clearedWithoutWindow,
+       u"\r\n", 0, u"x\r\n", 1},
+      {"what parted the halves of a pair cleared without the window", u"\xD83DX\xDE00", 1, clearedWithoutWindow,
+       u"\xD83D\xDE00", 0, u"x\xD83D\xDE00", 1},
   };
+  TFixedTextMeasurer measurer;  // no font system for the memo's layout
+  ITextMeasurer* previous = SetTextMeasurer(&measurer);
+  TLogForm* f = NewForm(u"F");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HWND h = CreateWindowEx(0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 200, 100, 0, 0, nullptr);
-    SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
-    SendMessage(h, EM_SETSEL, c.caret, c.caret);
-    c.change(h);
-    EXPECT_EQ(U8(*WindowTextRef(h)), U8(c.changed));
-    EXPECT_EQ(Sel(h), (std::pair<Cardinal, Cardinal>(c.caretAfter, c.caretAfter)));
-    SendMessage(h, WM_CHAR, u'x', 0);
-    EXPECT_EQ(U8(*WindowTextRef(h)), U8(c.typed));
-    DestroyWindow(h);
+    auto* m = New<TMemo>(f);
+    m->SetParent(f);
+    m->SetText(c.text);
+    SendMessage(m->Handle(), EM_SETSEL, c.caret, c.caret + c.selected);
+    c.change(m);
+    EXPECT_EQ(U8(*WindowTextRef(m->Handle())), U8(c.changed));
+    EXPECT_EQ(Sel(m->Handle()), (std::pair<Cardinal, Cardinal>(c.caretAfter, c.caretAfter)));
+    SendMessage(m->Handle(), WM_CHAR, u'x', 0);
+    EXPECT_EQ(U8(*WindowTextRef(m->Handle())), U8(c.typed));
+    FreeObj(m);
   }
+  FreeObj(f);
+  SetTextMeasurer(previous);
   GuiBackend().SetClipboardText(String());
 }
 

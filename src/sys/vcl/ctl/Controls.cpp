@@ -560,6 +560,7 @@ void TWinControl::WMNCDestroy(TMessage& msg) {
 }
 
 void TWinControl::RecreateWnd() {
+  ++fParamsChanges;
   if (fHandle) Perform(CM_RECREATEWND, 0, 0);
 }
 

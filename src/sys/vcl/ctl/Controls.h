@@ -718,6 +718,10 @@ class TWinControl : public TControl {
   // A text was set since the window went (its undo step ended there): an edit's next window
   // takes it as set even when it is the saved text again.
   bool fTextSetWithoutWindow = false;
+  // Counts RecreateWnd's calls, with a window or without: what CreateParams gives changes so
+  // (a setter of a style recreates the window), so a reader of it without a window keeps what
+  // it read while the count stays.
+  UInt64 fParamsChanges = 0;
 };
 
 // A control without a window, painted by its parent (WM_PAINT with the parent's DC, the

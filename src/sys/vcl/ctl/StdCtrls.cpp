@@ -1152,6 +1152,7 @@ void TCustomEdit::WMClear(TMessage& msg) {
   n.CanUndo = true;
   n.UndoTyping = false;
   n.Text.erase(static_cast<size_t>(n.SelStart), static_cast<size_t>(n.SelLength));
+  n.SelStart = CaretOffFormedPair(n.Text, n.SelStart, false);
   n.SelLength = 0;
   n.CaretAtStart = false;
   n.GoalColumn = -1;
@@ -1455,6 +1456,12 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), fLines(New<TMe
 
 TCustomMemo::~TCustomMemo() { FreeObj(fLines); }
 
+void TCustomMemo::AfterConstruction() {
+  // Styles read while a descendant was still being made are its base's.
+  fWindowlessStyles.Known = false;
+  inherited::AfterConstruction();
+}
+
 void TCustomMemo::CreateParams(TCreateParams& params) {
   static constexpr Cardinal kBars[] = {0, WS_HSCROLL, WS_VSCROLL, WS_HSCROLL | WS_VSCROLL};
   inherited::CreateParams(params);
@@ -1605,6 +1612,18 @@ const std::vector<TCustomMemo::TShownLine>& TCustomMemo::LayoutOf(const String& 
   c.OfWindow = false;
   c.Stamp = 0;
   return c.Lines;
+}
+
+TRect TCustomMemo::GetClientRect() {
+  if (HandleAllocated()) return inherited::GetClientRect();
+  TWindowStyles& s = fWindowlessStyles;
+  if (!s.Known || s.ParamsChanges != fParamsChanges) {
+    TCreateParams p;
+    CreateParams(p);
+    s = {fParamsChanges, true, p.Style, p.ExStyle};
+  }
+  const TRect c = ClientRectForStyles(s.Style, s.ExStyle, Rect(0, 0, Width(), Height()));
+  return Rect(0, 0, c.Width(), c.Height());
 }
 
 // Typing changes a line or two of a long text, or a piece of a long wrapped line: the shown

@@ -479,6 +479,7 @@ class TCustomMemo : public TCustomEdit {
  public:
   explicit TCustomMemo(TComponent* owner = nullptr);
   ~TCustomMemo() override;
+  void AfterConstruction() override;
   static void RegisterMessages();
   TStrings* Lines() const { return fLines; }
   void SetLines(TStrings* value) { fLines->Assign(value); }
@@ -490,6 +491,10 @@ class TCustomMemo : public TCustomEdit {
   void SetWantTabs(bool value) { fWantTabs = value; }
   bool WordWrap() const { return fWordWrap; }
   void SetWordWrap(bool value);
+  // Without a window, the client area the window made now will have: its frame and scroll
+  // bars, as CreateParams asks for them, off the bounds, so the lines read before the window
+  // are the lines it shows.
+  TRect GetClientRect() override;
   // The shown lines of a text: hard lines, broken at blanks to the client width when WordWrap.
   std::vector<String> ShownLines(const String& text);
   // The same as places in the text, with the empty line after a final line break.
@@ -552,6 +557,12 @@ class TCustomMemo : public TCustomEdit {
   void Relayout(const String& text, Integer prefix, Integer suffix, Integer shift);
   // Lines [at, at + removed) of the layout gave way to `inserted` new ones: their widths follow.
   void SpliceWidths(const String& text, size_t at, size_t removed, size_t inserted);
+  // The styles GetClientRect reads without a window, read again after a RecreateWnd only.
+  struct TWindowStyles {
+    UInt64 ParamsChanges = 0;
+    bool Known = false;
+    Cardinal Style = 0, ExStyle = 0;
+  } fWindowlessStyles;
   TMemoStrings* fLines;
   // The last layout, so that a key in a long text lays out only the lines it changed.
   struct TLayoutCache {

@@ -236,11 +236,6 @@ Integer PositionParam(const TEditState& n, UInt64 value) {
 bool IsBlank(Char c) { return c == u' ' || c == u'\t'; }
 bool IsBreak(Char c) { return c == u'\r' || c == u'\n'; }
 
-// Between the CR and the LF of a line break.
-bool InsideBreak(const TEditState& n, Integer pos) {
-  return pos > 0 && pos < TextLength(n) && n.Text()[pos - 1] == u'\r' && n.Text()[pos] == u'\n';
-}
-
 // Past the line break at `pos`: CR LF, a lone CR and a lone LF each end a line.
 Integer BreakEnd(const TEditState& n, Integer pos) {
   return pos + (n.Text()[pos] == u'\r' && pos + 1 < TextLength(n) && n.Text()[pos + 1] == u'\n' ? 2 : 1);
@@ -250,7 +245,7 @@ Integer BreakEnd(const TEditState& n, Integer pos) {
 // CR LF is the line's before it.
 void LineAround(const TEditState& n, Integer pos, Integer& start, Integer& end) {
   pos = std::clamp(pos, 0, TextLength(n));
-  if (InsideBreak(n, pos)) --pos;
+  if (SplitsBreak(n.Text(), pos)) --pos;
   start = pos;
   while (start > 0 && !IsBreak(n.Text()[start - 1])) --start;
   end = pos;
@@ -438,10 +433,7 @@ class TEdit {
       ForgetUndo();
     n.UndoTyping = typing;
     ReplaceWindowText(fWnd, n.SelStart, n.SelLength, text);
-    Integer caret = n.SelStart + static_cast<Integer>(text.size());
-    // A pair the change formed with its neighbour (a CR before a LF, a high half before a low
-    // one) is one character: the caret goes past it after text put in, before it otherwise.
-    if (SplitsPair(n.Text(), caret) || InsideBreak(n, caret)) caret += text.empty() ? -1 : 1;
+    const Integer caret = CaretOffFormedPair(n.Text(), n.SelStart + static_cast<Integer>(text.size()), !text.empty());
     SetSel(n, caret, caret);
     n.Modified = true;
     fChanged = true;

@@ -517,36 +517,6 @@ TRect ScreenWindowRect(TWndRec* r) {
   return rc;
 }
 
-// The frame the styles ask for, as DefWindowProc computes it on WM_NCCALCSIZE.
-TRect DefaultClientRect(Cardinal style, Cardinal exStyle, const TRect& window) {
-  TRect c = window;
-  // At full width: a rectangle near the ends of Integer stays put there.
-  auto inset = [&](Integer x, Integer y) {
-    c = Rect(SatAdd(c.Left, x), SatAdd(c.Top, y), SatSub(c.Right, x), SatSub(c.Bottom, y));
-  };
-  if (!(style & WS_CHILD)) {
-    if (style & WS_THICKFRAME)
-      inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
-    else if (style & WS_DLGFRAME)  // a caption brings it
-      inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
-    else if (style & WS_BORDER)
-      inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
-    if ((style & WS_CAPTION) == WS_CAPTION)
-      c.Top = SatAdd(c.Top, GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
-  } else {
-    if (style & WS_BORDER) inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
-    if (exStyle & WS_EX_CLIENTEDGE) inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
-  }
-  if (style & WS_VSCROLL) c.Right = SatSub(c.Right, GetSystemMetrics(SM_CXVSCROLL));
-  if (style & WS_HSCROLL) c.Bottom = SatSub(c.Bottom, GetSystemMetrics(SM_CYHSCROLL));
-  // A frame wider than the window leaves an empty client inside it.
-  c.Left = std::clamp(c.Left, window.Left, std::max(window.Left, window.Right));
-  c.Top = std::clamp(c.Top, window.Top, std::max(window.Top, window.Bottom));
-  c.Right = std::clamp(c.Right, c.Left, std::max(c.Left, window.Right));
-  c.Bottom = std::clamp(c.Bottom, c.Top, std::max(c.Top, window.Bottom));
-  return c;
-}
-
 bool RecalcClientArea(HWND wnd) {
   NCCALCSIZE_PARAMS p;
   {
@@ -607,6 +577,35 @@ void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible) {
 }  // namespace pm_win
 
 using namespace pm_win;
+
+TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window) {
+  TRect c = window;
+  // At full width: a rectangle near the ends of Integer stays put there.
+  auto inset = [&](Integer x, Integer y) {
+    c = Rect(SatAdd(c.Left, x), SatAdd(c.Top, y), SatSub(c.Right, x), SatSub(c.Bottom, y));
+  };
+  if (!(style & WS_CHILD)) {
+    if (style & WS_THICKFRAME)
+      inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
+    else if (style & WS_DLGFRAME)  // a caption brings it
+      inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
+    else if (style & WS_BORDER)
+      inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
+    if ((style & WS_CAPTION) == WS_CAPTION)
+      c.Top = SatAdd(c.Top, GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
+  } else {
+    if (style & WS_BORDER) inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
+    if (exStyle & WS_EX_CLIENTEDGE) inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+  }
+  if (style & WS_VSCROLL) c.Right = SatSub(c.Right, GetSystemMetrics(SM_CXVSCROLL));
+  if (style & WS_HSCROLL) c.Bottom = SatSub(c.Bottom, GetSystemMetrics(SM_CYHSCROLL));
+  // A frame wider than the window leaves an empty client inside it.
+  c.Left = std::clamp(c.Left, window.Left, std::max(window.Left, window.Right));
+  c.Top = std::clamp(c.Top, window.Top, std::max(window.Top, window.Bottom));
+  c.Right = std::clamp(c.Right, c.Left, std::max(c.Left, window.Right));
+  c.Bottom = std::clamp(c.Bottom, c.Top, std::max(c.Top, window.Bottom));
+  return c;
+}
 
 namespace {
 
@@ -1205,13 +1204,13 @@ LRESULT pm_win::DefNonClientProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
         style = r->Style, ex = r->ExStyle, frame = r->Frame;
       }
       if (frame == TRect{}) {
-        p->rgrc[0] = DefaultClientRect(style, ex, p->rgrc[0]);
+        p->rgrc[0] = ClientRectForStyles(style, ex, p->rgrc[0]);
       } else {
         // A frame set by its owner (a form's caption and borders) stands for the styles'.
         TRect w = p->rgrc[0];
         TRect c = Rect(SatAdd(w.Left, frame.Left), SatAdd(w.Top, frame.Top), SatSub(w.Right, frame.Right),
                        SatSub(w.Bottom, frame.Bottom));
-        c = DefaultClientRect((style & (WS_VSCROLL | WS_HSCROLL)) | WS_CHILD, 0, c);
+        c = ClientRectForStyles((style & (WS_VSCROLL | WS_HSCROLL)) | WS_CHILD, 0, c);
         p->rgrc[0] = Rect(c.Left, c.Top, std::max(c.Left, c.Right), std::max(c.Top, c.Bottom));
       }
       return 0;

@@ -81,6 +81,17 @@ inline bool SplitsPair(StringView text, Integer pos) {
   return pos > 0 && pos < static_cast<Integer>(text.size()) && IsHighHalf(text[static_cast<size_t>(pos) - 1]) &&
          IsLowHalf(text[static_cast<size_t>(pos)]);
 }
+// Between the CR and the LF of a line break.
+inline bool SplitsBreak(StringView text, Integer pos) {
+  return pos > 0 && pos < static_cast<Integer>(text.size()) && text[static_cast<size_t>(pos) - 1] == u'\r' &&
+         text[static_cast<size_t>(pos)] == u'\n';
+}
+// The caret after a change that ends at `pos`: a pair the change formed with its neighbour (a
+// CR before a LF, a high half before a low one) is one character, so the caret goes past it
+// after text put in, before it after a deletion.
+inline Integer CaretOffFormedPair(StringView text, Integer pos, bool inserted) {
+  return SplitsPair(text, pos) || SplitsBreak(text, pos) ? pos + (inserted ? 1 : -1) : pos;
+}
 // The code point boundary at or before pos, and the next one after pos.
 inline Integer PointStart(StringView text, Integer pos) { return SplitsPair(text, pos) ? pos - 1 : pos; }
 inline Integer NextPoint(StringView text, Integer pos) { return pos + (SplitsPair(text, pos + 1) ? 2 : 1); }
@@ -326,6 +337,10 @@ constexpr Integer SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCRO
 Integer GetSystemMetrics(Integer index);
 // The same metric at the given pixels per inch (a monitor of its own density).
 Integer GetSystemMetricsForDpi(Integer index, Integer dpi);
+// The client area a window of these styles has inside its rectangle `window` (frame, edges and
+// scroll bars off), as WM_NCCALCSIZE's default computes it: what a control without a window
+// lays its contents out at shows as its window will.
+TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window);
 constexpr LRESULT HTERROR = -2, HTHSCROLL = 6, HTVSCROLL = 7, HTMINBUTTON = 8, HTMAXBUTTON = 9, HTCLOSE = 20,
                   HTHELP = 21;
 // The n-th caption button from the right of a caption band (0 close, 1 maximize or help,
