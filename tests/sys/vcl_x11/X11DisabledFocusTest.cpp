@@ -117,7 +117,12 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
   TForm* profiler = NewForm(u"Profiler");
   profiler->SetBounds(360, 20, 300, 240);
   profiler->Show();
-  ASSERT_TRUE(PumpApplicationUntil([&] { return GetActiveWindow() == profiler->Handle(); }));
+  // Both on the screen and the profiler with the keyboard, as the person sees them before the
+  // dialog comes: windows the manager maps later would take the keyboard from the dialog.
+  ASSERT_TRUE(PumpApplicationUntil([&] {
+    return peer->Viewable(XWin(settings)) && peer->Focus() == XWin(profiler) &&
+           GetActiveWindow() == profiler->Handle();
+  }));
   TForm* dialog = NewForm(u"Threads");
   dialog->SetBounds(390, 60, 240, 160);
   auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
@@ -187,6 +192,49 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
   FreeObj(dialog);
   FreeObj(profiler);
   FreeObj(settings);
+}
+
+// The person clicks the window a modal dialog disabled and types on at once: the key typed
+// while that window still has the keyboard, the dialog not forward yet, is the dialog's. (No
+// window manager: the server's focus is given to the disabled window as a click would.)
+TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheModalDialogs) {
+  TForm* owner = ShowMapped(u"Owner");
+  TForm* dialog = NewForm(u"Dialog");
+  dialog->SetBounds(200, 120, 240, 160);
+  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
+  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  struct TActivations {
+    std::atomic<int> Got{0};
+    void Activate(TObject*) { ++Got; }
+  } activations;
+  dialog->OnActivate = {&activations, &TActivations::Activate};
+  dialog->HandleNeeded();
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
+  const HWND dialogWnd = dialog->Handle();
+  std::string failed;
+  std::thread person([&] {
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return activations.Got > 0; })) {
+      failed = "the dialog did not come up";
+    } else {
+      peer->FocusWindow(xOwner);
+      peer->Type("1");
+      if (!peer->Until([&] { return peer->Focus() == xDialog; })) failed = "the dialog did not take the keyboard back";
+      peer->Type("2");
+    }
+    if (failed.empty())
+      peer->Key("Return");
+    else
+      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
+  });
+  const TModalResult result = dialog->ShowModal();
+  person.join();
+  EXPECT_EQ(failed, "");
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(typed->Text(), u"12");
+  FreeObj(dialog);
+  FreeObj(owner);
 }
 
 }  // namespace

@@ -1348,6 +1348,13 @@ class TX11Backend final : public IGuiBackend {
       } else if (String own = TX11Compose::SymbolText(static_cast<std::uint32_t>(sym)); !own.empty() && own[0] >= 0x80) {
         text = std::move(own);
       }
+      // A key typed while a window a modal form disables has the X focus (the manager gave it
+      // at a click or Alt+Tab, the form not forward yet) is the form's, as the platform would
+      // have activated the form at once: it comes forward now and takes the key.
+      if (HWND modal = IsModifierKey(sym) ? 0 : X11ModalFormOver(wnd)) {
+        BringModalForward(modal);
+        if (GetActiveWindow() != modal) fSink->FocusEvent(modal, true);
+      }
       if (!IsModifierKey(sym)) {
         const unsigned accel = ((k.state & ControlMask) ? TX11Compose::kCtrl : 0) | ((k.state & Mod1Mask) ? TX11Compose::kAlt : 0);
         const TComposeResult composed = fCompose.Feed(static_cast<std::uint32_t>(sym), accel);
@@ -1374,7 +1381,6 @@ class TX11Backend final : public IGuiBackend {
       fSink->KeyEvent(0, k.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, vk, mods, text);
     else if (!text.empty())
       fSink->KeyEvent(0, WM_CHAR, 0, mods, text);
-    (void)wnd;
   }
 
   void ServeSelection(const XSelectionRequestEvent& r) {
