@@ -6,12 +6,32 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "X11Fixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
 namespace {
+
+// The dialog runs modal while the person acts on a thread of their own, then presses Return
+// (its default button); what went wrong instead (`failed`) is told and the dialog closed.
+TModalResult RunModal(TXPeer& peer, TForm* dialog, const std::function<void(std::string& failed)>& act) {
+  std::string failed;
+  const HWND wnd = dialog->Handle();
+  std::thread person([&] {
+    act(failed);
+    if (failed.empty())
+      peer.Key("Return");
+    else
+      PostMessage(wnd, WM_CLOSE, 0, 0);
+  });
+  const TModalResult result = dialog->ShowModal();
+  person.join();
+  EXPECT_EQ(failed, "");
+  return result;
+}
 
 TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchingAwayAndBack) {
   TWindowManager manager(xvfb->Name());
@@ -141,9 +161,7 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
   dialog->HandleNeeded();
   const unsigned long xSettings = XWin(settings), xDialog = XWin(dialog);
   const TPoint inSettings{settings->Left() + 150, settings->Top() + 150};
-  const HWND dialogWnd = dialog->Handle();
-  std::string failed;
-  std::thread person([&] {
+  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
     auto above = [&] {
       const std::vector<unsigned long> order = peer->Clients();
       const auto s = std::find(order.begin(), order.end(), xSettings);
@@ -179,14 +197,7 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
       else
         peer->Type(std::string(1, key++));
     }
-    if (failed.empty())
-      peer->Key("Return");
-    else
-      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
   });
-  const TModalResult result = dialog->ShowModal();
-  person.join();
-  EXPECT_EQ(failed, "");
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(typed->Text(), u"1234");
   FreeObj(dialog);
@@ -212,9 +223,7 @@ TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheM
   dialog->OnActivate = {&activations, &TActivations::Activate};
   dialog->HandleNeeded();
   const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
-  const HWND dialogWnd = dialog->Handle();
-  std::string failed;
-  std::thread person([&] {
+  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
     if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return activations.Got > 0; })) {
       failed = "the dialog did not come up";
     } else {
@@ -223,14 +232,7 @@ TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheM
       if (!peer->Until([&] { return peer->Focus() == xDialog; })) failed = "the dialog did not take the keyboard back";
       peer->Type("2");
     }
-    if (failed.empty())
-      peer->Key("Return");
-    else
-      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
   });
-  const TModalResult result = dialog->ShowModal();
-  person.join();
-  EXPECT_EQ(failed, "");
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(typed->Text(), u"12");
   FreeObj(dialog);
