@@ -187,6 +187,26 @@ TEST_F(SynEditUndoTest, ACharacterWithoutAKeyIsNeverTakenForAHandledKeys) {
   }
 }
 
+// An application numbers its own messages from WM_USER: one sent to the editor while a key's
+// command runs is the application's, and the key's own character stays out all the same.
+TEST_F(SynEditUndoTest, AnApplicationsOwnMessageLeavesTheClaimOnAKeysCharacter) {
+  ed->Keystrokes().Add(ecLineStart, 'Q', 0);
+  struct TApplication {
+    TSynEdit* ed;
+    void Processed(TObject*, TSynEditorCommand&, Char&, void*) {
+      for (WPARAM w = 0; w < 16; ++w) SendMessage(ed->Handle(), WM_USER + 0x1E0, w, 0);
+    }
+  } app{ed};
+  ed->OnCommandProcessed = TProcessCommandEvent(&app, &TApplication::Processed);
+  ed->SetText(u"ab");
+  ed->SetCaretXY({3, 1});
+  InputRouter().KeyEvent(0, WM_KEYDOWN, 'Q', 0, u"q");
+  InputRouter().KeyEvent(0, WM_KEYUP, 'Q', 0, u"");
+  driver->PumpUntilIdle();
+  EXPECT_EQ(StringToUTF8(ed->Text()), "ab");
+  EXPECT_EQ(ed->CaretXY().Char, 1);
+}
+
 // MaxUndo counts replacements; the oldest steps go whole, and a step larger than the limit
 // (a column removed from more lines than that) is kept whole rather than in part.
 TEST_F(SynEditUndoTest, MaxUndoDropsTheOldestStepsWhole) {

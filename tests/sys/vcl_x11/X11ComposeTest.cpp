@@ -55,6 +55,9 @@ TEST(X11ComposeTest, DeadKeysComposeAndAShortcutOrASecondDeadKeyLosesNothing) {
       {"a failed Compose sequence", {{XKB_KEY_Multi_key, kNone, u"", false}, {XKB_KEY_x, kNone, u"", false},
                                      {XKB_KEY_q, kNone, u"", false}, {XKB_KEY_a, kNone, u"", true}}},
       {"a letter alone", {{XKB_KEY_a, kNone, u"", true}}},
+      // Symbols between the dead keys' runs are keys of their own: they go on.
+      {"acute + an AccessX key", {held, {XKB_KEY_AccessX_Enable, kNone, u"'", true}}},
+      {"acute + an unassigned symbol", {held, {0xfe8d, kNone, u"'", true}}},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);

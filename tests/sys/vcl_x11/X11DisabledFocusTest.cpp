@@ -6,12 +6,32 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "X11Fixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
 namespace {
+
+// The dialog runs modal while the person acts on a thread of their own, then presses Return
+// (its default button); what went wrong instead (`failed`) is told and the dialog closed.
+TModalResult RunModal(TXPeer& peer, TForm* dialog, const std::function<void(std::string& failed)>& act) {
+  std::string failed;
+  const HWND wnd = dialog->Handle();
+  std::thread person([&] {
+    act(failed);
+    if (failed.empty())
+      peer.Key("Return");
+    else
+      PostMessage(wnd, WM_CLOSE, 0, 0);
+  });
+  const TModalResult result = dialog->ShowModal();
+  person.join();
+  EXPECT_EQ(failed, "");
+  return result;
+}
 
 TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchingAwayAndBack) {
   TWindowManager manager(xvfb->Name());
@@ -117,7 +137,12 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
   TForm* profiler = NewForm(u"Profiler");
   profiler->SetBounds(360, 20, 300, 240);
   profiler->Show();
-  ASSERT_TRUE(PumpApplicationUntil([&] { return GetActiveWindow() == profiler->Handle(); }));
+  // Both on the screen and the profiler with the keyboard, as the person sees them before the
+  // dialog comes: windows the manager maps later would take the keyboard from the dialog.
+  ASSERT_TRUE(PumpApplicationUntil([&] {
+    return peer->Viewable(XWin(settings)) && peer->Focus() == XWin(profiler) &&
+           GetActiveWindow() == profiler->Handle();
+  }));
   TForm* dialog = NewForm(u"Threads");
   dialog->SetBounds(390, 60, 240, 160);
   auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
@@ -136,9 +161,7 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
   dialog->HandleNeeded();
   const unsigned long xSettings = XWin(settings), xDialog = XWin(dialog);
   const TPoint inSettings{settings->Left() + 150, settings->Top() + 150};
-  const HWND dialogWnd = dialog->Handle();
-  std::string failed;
-  std::thread person([&] {
+  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
     auto above = [&] {
       const std::vector<unsigned long> order = peer->Clients();
       const auto s = std::find(order.begin(), order.end(), xSettings);
@@ -174,19 +197,46 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
       else
         peer->Type(std::string(1, key++));
     }
-    if (failed.empty())
-      peer->Key("Return");
-    else
-      PostMessage(dialogWnd, WM_CLOSE, 0, 0);
   });
-  const TModalResult result = dialog->ShowModal();
-  person.join();
-  EXPECT_EQ(failed, "");
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(typed->Text(), u"1234");
   FreeObj(dialog);
   FreeObj(profiler);
   FreeObj(settings);
+}
+
+// The person clicks the window a modal dialog disabled and types on at once: the key typed
+// while that window still has the keyboard, the dialog not forward yet, is the dialog's. (No
+// window manager: the server's focus is given to the disabled window as a click would.)
+TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheModalDialogs) {
+  TForm* owner = ShowMapped(u"Owner");
+  TForm* dialog = NewForm(u"Dialog");
+  dialog->SetBounds(200, 120, 240, 160);
+  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
+  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  struct TActivations {
+    std::atomic<int> Got{0};
+    void Activate(TObject*) { ++Got; }
+  } activations;
+  dialog->OnActivate = {&activations, &TActivations::Activate};
+  dialog->HandleNeeded();
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
+  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return activations.Got > 0; })) {
+      failed = "the dialog did not come up";
+    } else {
+      peer->FocusWindow(xOwner);
+      peer->Type("1");
+      if (!peer->Until([&] { return peer->Focus() == xDialog; })) failed = "the dialog did not take the keyboard back";
+      peer->Type("2");
+    }
+  });
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(typed->Text(), u"12");
+  FreeObj(dialog);
+  FreeObj(owner);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // key's character goes with its key to the window that took it, whatever its handler did with
 // the focus; Alt with a key chooses by the form's accelerators and never types, and the key let
 // go with Alt held reaches its control; AltGr types; dead keys compose and give way to a
-// shortcut (the Czech layout set on the test's own server). Under the installed window
+// shortcut (the Czech layout set on the test's own server); a key with Ctrl types nothing but
+// its control character, in a field and in the code editor. Under the installed window
 // manager, where there is one.
 #include "X11Fixture.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "sys/vcl/ctl/StdCtrls.h"
+#include "sys/vcl/packs/SynEdit.h"
 
 namespace {
 
@@ -180,6 +182,103 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrA
       EXPECT_EQ(edit->Text(), row.Text);
     }
     EXPECT_EQ(clicks, row.Clicks);
+  }
+  FreeObj(f);
+}
+
+// A key pressed with Ctrl (Shift held or not) is a shortcut: it types no character, only the
+// control characters of Ctrl with a letter, [, \, ], ^ and _ reach OnKeyPress; the shortcuts
+// act, and AltGr's characters type. In a field and in the code editor, US then Czech.
+TEST_F(X11KeyInputTest, AKeyWithCtrlTypesNothingButItsControlCharacterInEitherLayout) {
+  TForm* f = ShowMapped(u"Ctrl");
+  f->SetBounds(100, 80, 420, 200);
+  auto* edit = Add<TEdit>(f, u"Field", 10, 10);
+  auto* code = Add<TSynEdit>(f, u"Code", 10, 44);
+  code->SetBounds(10, 44, 380, 100);
+  struct TField {
+    const char* Name;
+    TWinControl* Control;
+    std::function<String()> Text;
+    std::function<void(const String&)> Start;
+  };
+  const TField fields[] = {
+      {"field", edit, [&] { return edit->Text(); },
+       [&](const String& s) {
+         edit->SetText(s);
+         edit->SetSelStart(static_cast<Integer>(s.size()));
+         edit->ClearUndo();
+       }},
+      {"code editor", code, [&] { return code->Text(); },
+       [&](const String& s) {
+         code->SetText(s);
+         code->SetCaretXY({static_cast<Integer>(s.size()) + 1, 1});
+         code->ClearUndo();
+       }},
+  };
+  struct TChars {
+    String Got;
+    void KeyPress(TObject*, Char& key) { Got += key; }
+  } chars;
+  edit->OnKeyPress = TKeyPressEvent(&chars, &TChars::KeyPress);
+  code->OnKeyPress = TKeyPressEvent(&chars, &TChars::KeyPress);
+  ClickInto(f, edit);
+  // Each key by its symbol (Shift and AltGr as its level needs), "Ctrl+", "Shift+", "Alt+",
+  // "AltGr+" held.
+  auto press = [&](std::string key) {
+    std::vector<const char*> held;
+    for (bool more = true; more;) {
+      more = false;
+      for (auto [prefix, sym] : {std::pair{"Ctrl+", "Control_L"}, {"Shift+", "Shift_L"}, {"Alt+", "Alt_L"},
+                                  {"AltGr+", "ISO_Level3_Shift"}})
+        if (key.rfind(prefix, 0) == 0) {
+          held.push_back(sym);
+          key.erase(0, std::strlen(prefix));
+          more = true;
+        }
+    }
+    for (const char* sym : held) peer->Hold(sym, true);
+    const bool typed = peer->TypeSymbol(key.c_str());
+    for (auto it = held.rbegin(); it != held.rend(); ++it) peer->Hold(*it, false);
+    return typed;
+  };
+  struct TRow {
+    const char* Layout;
+    const char16_t* Start;
+    std::vector<std::string> Keys;
+    const char16_t* Text;
+    const char16_t* Chars;  // what OnKeyPress saw
+  };
+  const TRow rows[] = {
+      {"us", u"ab", {"Ctrl+1", "Ctrl+equal", "Ctrl+period", "Ctrl+minus", "Ctrl+3", "Ctrl+at", "Ctrl+space"}, u"ab", u""},
+      {"us", u"ab", {"Ctrl+a", "Ctrl+bracketleft", "Ctrl+backslash", "Ctrl+bracketright", "Ctrl+asciicircum",
+                     "Ctrl+underscore", "Ctrl+Shift+a"}, u"ab", u"\x01\x1b\x1c\x1d\x1e\x1f\x01"},
+      {"us", u"copy", {"Ctrl+a", "Ctrl+c", "End", "Ctrl+v", "Ctrl+Home", "x"}, u"xcopycopy", u"\x01\x03\x16x"},
+      {"us", u"one two", {"Ctrl+Shift+Left", "x", "Alt+BackSpace"}, u"one two", u"x"},
+      {"cz", u"ab", {"Ctrl+ecaron", "Ctrl+plus", "Ctrl+uring", "Ctrl+1", "Ctrl+Shift+scaron"}, u"ab", u""},
+      {"cz", u"ab", {"AltGr+e", "AltGr+q", "AltGr+v"}, u"ab€\\@", u"€\\@"},
+      {"cz", u"copy", {"Ctrl+a", "Ctrl+c", "End", "Ctrl+v", "Ctrl+Home", "x"}, u"xcopycopy", u"\x01\x03\x16x"},
+      {"cz", u"one two", {"Ctrl+Shift+Left", "zcaron", "Ctrl+z"}, u"one two", u"ž\x1a"},
+  };
+  const char* layout = "";
+  for (const TRow& row : rows) {
+    if (std::strcmp(layout, row.Layout) != 0) {
+      layout = row.Layout;
+      ASSERT_TRUE(peer->SetLayout(layout)) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
+    }
+    for (const TField& field : fields) {
+      SCOPED_TRACE(std::string(row.Layout) + " " + field.Name + ": " + StringToUTF8(row.Start) + " then " +
+                   row.Keys.front() + "...");
+      field.Control->SetFocus();
+      field.Start(row.Start);
+      ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == field.Control->Handle(); }));
+      chars.Got.clear();
+      for (const std::string& key : row.Keys) ASSERT_TRUE(press(key)) << key << " is on no key";
+      // A plain key after them all: what the chords typed has come by the time it shows.
+      ASSERT_TRUE(press("End") && press("period"));
+      const String text = String(row.Text) + u".";
+      EXPECT_TRUE(PumpApplicationUntil([&] { return field.Text() == text; })) << StringToUTF8(field.Text());
+      EXPECT_EQ(StringToUTF8(chars.Got), StringToUTF8(String(row.Chars) + u"."));
+    }
   }
   FreeObj(f);
 }

@@ -11,6 +11,7 @@
 #include "sys/vcl/win/Messages.h"
 #include "sys/vcl/win/WinApi.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -32,7 +33,6 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -142,6 +142,22 @@ constexpr TKeyMap kKeys[] = {
     {XK_backslash, 0xDC},       {XK_bar, 0xDC},           {XK_bracketright, 0xDD},     {XK_braceright, 0xDD},
     {XK_apostrophe, 0xDE},      {XK_quotedbl, 0xDE},
 };
+
+// What the platform's key translation gives a key pressed with Ctrl (Shift held or not): a
+// control character, or nothing (0).
+Char CtrlCharacter(Word vk, bool shift) {
+  if (vk >= 'A' && vk <= 'Z') return static_cast<Char>(vk - 'A' + 1);
+  constexpr Word kOpenBracket = 0xDB, kBackslash = 0xDC, kCloseBracket = 0xDD, kMinus = 0xBD;
+  if (!shift) {
+    if (vk == kOpenBracket) return 0x1B;
+    if (vk == kBackslash) return 0x1C;
+    if (vk == kCloseBracket) return 0x1D;
+  } else {
+    if (vk == '6') return 0x1E;  // Ctrl+^
+    if (vk == kMinus) return 0x1F;  // Ctrl+_
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -1104,8 +1120,9 @@ class TX11Backend final : public IGuiBackend {
         }
         return false;
       case MappingNotify:
-        // Another keyboard layout: the keys' symbols are read anew.
+        // Another keyboard layout: the keys' symbols (and which modifier AltGr is) are read anew.
         XRefreshKeyboardMapping(&e.xmapping);
+        fAltGrMask = -1;
         return false;
       case KeymapNotify:
         // Comes after each FocusIn (and EnterNotify) with the keys held then; names no window.
@@ -1287,23 +1304,56 @@ class TX11Backend final : public IGuiBackend {
     fSink->KeyStateEvent(state);
   }
 
+  // The modifier bits the AltGr keys (ISO_Level3_Shift, Mode_switch) set, read from the
+  // server's modifier map (Mod5 with the usual layouts).
+  unsigned AltGrMask() {
+    if (fAltGrMask >= 0) return static_cast<unsigned>(fAltGrMask);
+    unsigned mask = 0;
+    if (XModifierKeymap* map = XGetModifierMapping(fDpy)) {
+      // Shift, Lock and Control are never AltGr, whatever else shares their keys.
+      for (int mod = Mod1MapIndex; mod <= Mod5MapIndex; ++mod)
+        for (int i = 0; i < map->max_keypermod; ++i) {
+          const KeyCode code = map->modifiermap[mod * map->max_keypermod + i];
+          if (!code) continue;
+          const KeySym sym = XkbKeycodeToKeysym(fDpy, code, 0, 0);
+          if (sym == XK_ISO_Level3_Shift || sym == XK_Mode_switch) mask |= 1u << mod;
+        }
+      XFreeModifiermap(map);
+    }
+    fAltGrMask = static_cast<int>(mask);
+    return mask;
+  }
+
   void Key(HWND wnd, XKeyEvent& k) {
     fLastTime = k.time;
     if (!fSink) return;
     Cardinal mods = 0;
     if (k.state & ShiftMask) mods |= MK_SHIFT;
     if (k.state & ControlMask) mods |= MK_CONTROL;
+    // Ctrl held without AltGr makes the key a shortcut: it types no character of its own, only
+    // the platform's control characters. AltGr's characters stay, Ctrl or not.
+    const bool ctrlChord = (k.state & ControlMask) && !(k.state & AltGrMask());
+    // The symbol's character without Xlib's own control characters (Ctrl+3 is no Escape here).
+    XKeyEvent plain = k;
+    plain.state &= ~static_cast<unsigned>(ControlMask);
     KeySym sym = 0;
     char buf[64];
-    const int len = XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+    const int len = XLookupString(&plain, buf, sizeof buf - 1, &sym, nullptr);
     String text;
     if (k.type == KeyPress) {
-      // ASCII (and Ctrl's control characters) as Xlib gives it, whatever the locale; the rest
-      // from the symbol, as the locale's character set may not hold it. Delete types nothing.
+      // ASCII as Xlib gives it, whatever the locale; the rest from the symbol, as the locale's
+      // character set may not hold it. Delete types nothing.
       if (len == 1 && static_cast<unsigned char>(buf[0]) < 0x80) {
         if (buf[0] != 0x7F) text.assign(1, static_cast<Char>(buf[0]));
       } else if (String own = TX11Compose::SymbolText(static_cast<std::uint32_t>(sym)); !own.empty() && own[0] >= 0x80) {
         text = std::move(own);
+      }
+      // A key typed while a window a modal form disables has the X focus (the manager gave it
+      // at a click or Alt+Tab, the form not forward yet) is the form's, as the platform would
+      // have activated the form at once: it comes forward now and takes the key.
+      if (HWND modal = IsModifierKey(sym) ? 0 : X11ModalFormOver(wnd)) {
+        BringModalForward(modal);
+        if (GetActiveWindow() != modal) fSink->FocusEvent(modal, true);
       }
       if (!IsModifierKey(sym)) {
         const unsigned accel = ((k.state & ControlMask) ? TX11Compose::kCtrl : 0) | ((k.state & Mod1Mask) ? TX11Compose::kAlt : 0);
@@ -1319,14 +1369,18 @@ class TX11Backend final : public IGuiBackend {
     // Enter, Escape, Tab and Backspace get their characters from the application's translation
     // of the key, as on the platform; passing Xlib's too would type them twice.
     const bool translated = vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK;
-    if (translated) text.clear();
+    if (translated) {
+      text.clear();
+    } else if (ctrlChord && k.type == KeyPress) {
+      const Char control = CtrlCharacter(vk, k.state & ShiftMask);
+      text = control ? String(1, control) : String();
+    }
     // Popups never hold the X focus; their keys go where the layer routes them. A key's
     // character goes with its key-down; one that comes without a key (composed) to the focus.
     if (vk)
       fSink->KeyEvent(0, k.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, vk, mods, text);
     else if (!text.empty())
       fSink->KeyEvent(0, WM_CHAR, 0, mods, text);
-    (void)wnd;
   }
 
   void ServeSelection(const XSelectionRequestEvent& r) {
@@ -1549,6 +1603,7 @@ class TX11Backend final : public IGuiBackend {
   std::atomic<bool> fLost{false};
   bool fClosed = false;
   TX11Compose fCompose;  // dead keys and the Compose key
+  int fAltGrMask = -1;    // AltGrMask()'s answer; -1 until it is read
   Integer fDpi = 0;
   Cardinal fDoubleClick = 500;
   Time fLastTime = CurrentTime;

@@ -11,7 +11,12 @@
 
 namespace {
 
-bool IsDeadKey(std::uint32_t sym) { return sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_longsolidusoverlay; }
+// The dead keys' three runs; AccessX's keys and unassigned symbols lie between them.
+bool IsDeadKey(std::uint32_t sym) {
+  return (sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_currency) ||
+         (sym >= XKB_KEY_dead_a && sym <= XKB_KEY_dead_greek) ||
+         (sym >= XKB_KEY_dead_lowline && sym <= XKB_KEY_dead_longsolidusoverlay);
+}
 
 // The library's complaints (a locale without a table) would go to the host's stderr.
 void Quiet(xkb_context*, xkb_log_level, const char*, va_list) {}

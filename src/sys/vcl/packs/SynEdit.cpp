@@ -22,8 +22,9 @@ PM_CLASS_IMPL(TSynEdit)
 
 namespace {
 constexpr Integer kTextMargin = 2;  // between the gutter and the text
-// Posted behind a handled key's character: the claim on it ends there.
-constexpr UINT kEndCharClaim = WM_USER + 0x1E0;
+// Posted behind a handled key's character: the claim on it ends there. The layer's own number,
+// so that no application's message is taken for it.
+constexpr UINT kEndCharClaim = CM_ENDCHARCLAIM;
 
 // Where text inserted at start ends.
 TBufferCoord EndOfText(const TBufferCoord& start, const String& text) {
