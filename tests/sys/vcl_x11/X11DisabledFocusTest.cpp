@@ -128,7 +128,8 @@ TEST_F(X11BackendTest, AnEnterThatDisablesItsFieldGivesTheNextControlOnlyTheKeys
 
 // The settings dialog under the profiler, the profiler's modal dialog over the profiler: however
 // the person activates the settings dialog (a task bar, Alt+Tab, a switcher's focus and raise,
-// a click), the modal dialog comes forward above it and the keys typed then reach it.
+// a click), the modal dialog comes forward above it and the keys typed then reach it; also when
+// the keyboard comes back to the dialog where it stands, under the settings dialog.
 TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForward) {
   PM_UNDER_WINDOW_MANAGER();
   TForm* settings = NewForm(u"Settings");
@@ -172,6 +173,11 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
       const char* how;
       std::function<void()> act;
     } ways[] = {{"a task bar's request", [&] { peer->Activate(xSettings); }},
+                {"a task bar's request, the keyboard then given to the dialog below",
+                 [&] {
+                   peer->Activate(xSettings);
+                   if (peer->WaitFocused(xSettings)) peer->FocusWindow(xDialog);
+                 }},
                 {"Alt+Tab", [&] { peer->Chord({"Alt_L", "Tab"}); }},
                 {"a switcher's focus and raise", [&] { peer->FocusWindow(xSettings), peer->Raise(xSettings); }},
                 {"a click", [&] { peer->Click(inSettings.X, inSettings.Y); }}};
@@ -199,7 +205,7 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
     }
   });
   EXPECT_EQ(result, mrOk);
-  EXPECT_EQ(typed->Text(), u"1234");
+  EXPECT_EQ(typed->Text(), u"12345");
   FreeObj(dialog);
   FreeObj(profiler);
   FreeObj(settings);

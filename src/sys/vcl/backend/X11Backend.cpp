@@ -264,7 +264,7 @@ class TX11Backend final : public IGuiBackend {
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
     const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE",
                         "_NET_ACTIVE_WINDOW", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-                        "_NET_WM_STATE_HIDDEN", "WM_STATE"};
+                        "_NET_WM_STATE_HIDDEN", "WM_STATE", "_NET_CLIENT_LIST_STACKING"};
     static_assert(sizeof(wm) / sizeof(wm[0]) == kWmAtomCount);
     XInternAtoms(dpy, const_cast<char**>(wm), kWmAtomCount, False, fWm);
     // The clipboard's own window: never shown.
@@ -654,7 +654,9 @@ class TX11Backend final : public IGuiBackend {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(fDpy, &focus, &revert);
-    if (focus == w->Id && w->Mapped && w->State != TNativeShowState::Minimized) return;
+    // The keyboard alone does not show it: a window it disables may stand above it still.
+    if (focus == w->Id && w->Mapped && w->State != TNativeShowState::Minimized && AboveDisabled(modal))
+      return;
     // The lowest owner first, so that each maps under the window it owns.
     const std::vector<TXWindow*> chain = OwnerChain(*w);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -664,6 +666,22 @@ class TX11Backend final : public IGuiBackend {
       XMapWindow(fDpy, o->Id);
     }
     AskActive(*w);
+  }
+
+  // No window the modal form disables stands above it in the manager's stacking, but one
+  // kept on top where the form is not. Without the manager's list, as the layer raised it.
+  bool AboveDisabled(HWND modal) {
+    const TXWindow* m = Find(modal);
+    const std::vector<unsigned long> order = Items(fRoot, fWm[wClientStacking], XA_WINDOW);
+    const auto at = m ? std::find(order.begin(), order.end(), m->Id) : order.end();
+    for (auto it = at; it != order.end(); ++it) {
+      const HWND wnd = HwndOf(*it);
+      const TXWindow* o = wnd ? Find(wnd) : nullptr;
+      if (o && o->Mapped && o->State != TNativeShowState::Minimized && (!o->OnTop || m->OnTop) &&
+          X11ModalFormOver(wnd) == modal)
+        return false;
+    }
+    return true;
   }
 
   // The window and the windows of ours its WM_TRANSIENT_FOR leads to, as X holds them.
@@ -838,7 +856,7 @@ class TX11Backend final : public IGuiBackend {
   // The window manager's atoms, apart from the others.
   enum {
     wMotifHints, wNetSupported, wCheck, wMoveResize, wActiveWindow, wMaxVert, wMaxHorz, wHidden, wIcccmState,
-    kWmAtomCount
+    wClientStacking, kWmAtomCount
   };
   static constexpr long kMotifDecorationsGiven = 2;
 
@@ -1206,7 +1224,10 @@ class TX11Backend final : public IGuiBackend {
               BringModalForward(modal);
             break;
           }
-        if (e.type == FocusIn) fForward.Wnd = 0;  // the keyboard is back in the program's hands
+        // The keyboard is back in the program's hands; but the modal form given it where it
+        // stands (our focus at its map, come late) may be under the window the person activated.
+        if (e.type == FocusIn && !(fForward.Wnd && Find(fForward.Wnd) && X11ModalFormOver(fForward.Wnd) == wnd))
+          fForward.Wnd = 0;
         if (e.type == FocusIn)
           fActive = wnd;
         else if (fActive == wnd)
