@@ -738,10 +738,13 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessage(part.PartOf, CBM_EDITPART, reinterpret_cast<WPARAM>(wnd), reinterpret_cast<LPARAM>(&asked)))
       return asked.Result;
   }
-  // An edit part's menu is the box's to show, as a child window asks its parent.
-  if (TNativeFields part; msg == WM_CONTEXTMENU && GetNativeFields(wnd, &part) && part.PartOf) {
-    SendMessage(part.PartOf, msg, wParam, lParam);
-    return 0;
+  // An edit part's menu is the box's to show, as a child window asks its parent. The fields
+  // are read for this message only: every message passes here.
+  if (msg == WM_CONTEXTMENU) {
+    if (TNativeFields part; GetNativeFields(wnd, &part) && part.PartOf) {
+      SendMessage(part.PartOf, msg, wParam, lParam);
+      return 0;
+    }
   }
   TEdit e(wnd);
   if (!e.Valid()) return 0;
