@@ -606,6 +606,11 @@ class TNcRun {
                                  'A', 'C', 'V', 'X', 'Z', '0', VK_ADD, VK_SUBTRACT, VK_APPS, VK_F10,
                                  'K', 'L', 'M', 'O'};
     const TFuzzKey k = PickFuzzKey(in, kKeys);
+    // Ctrl with AltGr: AltGr's character comes with the key, which is no shortcut of Ctrl's.
+    if ((k.Shift & ssCtrl) && !(k.Shift & ssAlt) && in.ConsumeBool()) {
+      driver.PressKey(k.Vk, k.Shift, in.ConsumeBool() ? u"@" : u"á", kKeyCtrlAltGr);
+      return;
+    }
     // A letter alone or with Shift brings its character, as the keyboard gives it: an open
     // edit menu's items answer theirs.
     const bool letter = k.Vk >= 'A' && k.Vk <= 'Z' && !(k.Shift & (ssCtrl | ssAlt));

@@ -3,6 +3,8 @@
 // allows, each chosen by the pointer or its letter and acting as its key; and Alt+Backspace,
 // the second Undo key.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "FormsFixture.h"
 #include "sys/vcl/ctl/StdCtrls.h"
@@ -317,6 +319,63 @@ TEST_F(EditMenuTest, AnEditableComboBoxsEditPartHasTheMenu) {
     EXPECT_EQ(U8(GuiBackend().ClipboardText()), U8(c.clipboard));
     EXPECT_EQ(changes.count, c.changes ? 1 : 0);
     FreeObj(box);
+  }
+}
+
+// Typing, then the selection moved by a key (Ctrl+A as the menu's Select All, Shift with the
+// caret keys), then typing over it: Undo gives back the text that was selected, a second Undo
+// the typing over it again, as the platform's one-step Undo does. In an edit, a memo and an
+// editable combo box.
+TEST_F(EditMenuTest, UndoAfterTheSelectionMovedByKeyGivesBackWhatWasTypedOver) {
+  struct TKey {
+    Word Vk;
+    TShiftState Shift;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TKey> keys;
+    const char16_t* typedOver;
+    const char16_t* undone;  // the text, then the selection after the first Undo
+    const char16_t* undoneSel;
+    const char16_t* redoneSel;  // after the second, which gives typedOver again
+  };
+  const Case cases[] = {
+      {"Ctrl+A", {{'A', ssCtrl}}, u"x", u"ab c", u"0+4", u"1+0"},
+      {"Shift+Left", {{VK_LEFT, ssShift}, {VK_LEFT, ssShift}}, u"abx", u"ab c", u"2+2", u"3+0"},
+      {"Shift+Home", {{VK_HOME, ssShift}}, u"x", u"ab c", u"0+4", u"1+0"},
+      {"Home, Shift+End", {{VK_HOME, 0}, {VK_END, ssShift}}, u"x", u"ab c", u"0+4", u"1+0"},
+      {"Ctrl+Home, Ctrl+Shift+End", {{VK_HOME, ssCtrl}, {VK_END, ssCtrl | ssShift}}, u"x", u"ab c", u"0+4", u"1+0"},
+  };
+  enum { kEdit, kMemo, kCombo };
+  for (int kind : {kEdit, kMemo, kCombo}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind == kEdit ? "edit " : kind == kMemo ? "memo " : "combo box ") + c.name);
+      TWinControl* field = nullptr;
+      std::function<String()> sel;
+      if (kind == kCombo) {
+        auto* box = Add<TComboBox>(form, u"", 10, 10);
+        box->SetBounds(10, 10, 200, 24);
+        box->SetFocus();
+        field = box;
+        sel = [box] { return IntToStr(box->SelStart()) + u"+" + IntToStr(box->SelLength()); };
+      } else {
+        TCustomEdit* e = kind == kMemo ? static_cast<TCustomEdit*>(Field<TMemo>(u"", 0, 0))
+                                       : static_cast<TCustomEdit*>(Field<TEdit>(u"", 0, 0));
+        field = e;
+        sel = [e] { return Sel(e); };
+      }
+      for (Char ch : String(u"ab c")) driver->PressKey(ch == u' ' ? VK_SPACE : UpperCase(String(1, ch))[0], 0, String(1, ch));
+      for (const TKey& k : c.keys) driver->PressKey(k.Vk, k.Shift);
+      driver->PressKey('X', 0, u"x");
+      EXPECT_EQ(U8(field->Text()), U8(c.typedOver));
+      driver->PressKey('Z', ssCtrl);
+      EXPECT_EQ(U8(field->Text()), U8(c.undone));
+      EXPECT_EQ(U8(sel()), U8(c.undoneSel));
+      driver->PressKey('Z', ssCtrl);
+      EXPECT_EQ(U8(field->Text()), U8(c.typedOver));
+      EXPECT_EQ(U8(sel()), U8(c.redoneSel));
+      FreeObj(field);
+    }
   }
 }
 

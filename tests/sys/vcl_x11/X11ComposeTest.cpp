@@ -56,9 +56,21 @@ TEST(X11ComposeTest, DeadKeysComposeAndAShortcutOrASecondDeadKeyLosesNothing) {
                                      {XKB_KEY_q, kNone, u"", false}, {XKB_KEY_a, kNone, u"", true}}},
       {"a letter alone", {{XKB_KEY_a, kNone, u"", true}}},
       // Symbols between the dead keys' runs are keys of their own: they go on.
-      {"acute + an AccessX key", {held, {XKB_KEY_AccessX_Enable, kNone, u"'", true}}},
-      {"acute + an unassigned symbol", {held, {0xfe8d, kNone, u"'", true}}},
+      {"acute + an AccessX key", {held, {XKB_KEY_AccessX_Enable, kNone, u"", true}}},
+      {"acute + an unassigned symbol", {held, {0xfe8d, kNone, u"", true}}},
   };
+  // A key that types no character drops a waiting dead key or Compose sequence: nothing of
+  // it is typed, the key acts, and nothing waits after it.
+  for (std::uint32_t key : {XKB_KEY_Home, XKB_KEY_Left, XKB_KEY_Delete, XKB_KEY_Tab, XKB_KEY_Return, XKB_KEY_KP_Enter,
+                            XKB_KEY_F1, XKB_KEY_F10, XKB_KEY_Menu, XKB_KEY_Insert, XKB_KEY_Next}) {
+    SCOPED_TRACE(key);
+    for (std::uint32_t first : {XKB_KEY_dead_acute, XKB_KEY_dead_caron, XKB_KEY_Multi_key}) {
+      compose.Reset();
+      EXPECT_EQ(compose.Feed(first, kNone), (TComposeResult{u"", false}));
+      EXPECT_EQ(compose.Feed(key, kNone), (TComposeResult{u"", true}));
+      EXPECT_FALSE(compose.Waiting());
+    }
+  }
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     compose.Reset();

@@ -7,10 +7,13 @@
 // manager, where there is one.
 #include "X11Fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "sys/vcl/ctl/Menus.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/packs/SynEdit.h"
 
@@ -38,6 +41,25 @@ class X11KeyInputTest : public X11BackendTest {
     const TPoint at = Centre(c);
     peer->Click(at.X, at.Y);
     ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == c->Handle(); }));
+  }
+  // A key by its symbol (Shift and AltGr as its level needs), with "Ctrl+", "Shift+", "Alt+"
+  // and "AltGr+" held for it; false when no key gives the symbol.
+  bool Press(std::string key) {
+    std::vector<const char*> held;
+    for (bool more = true; more;) {
+      more = false;
+      for (auto [prefix, sym] : {std::pair{"Ctrl+", "Control_L"}, {"Shift+", "Shift_L"}, {"Alt+", "Alt_L"},
+                                  {"AltGr+", "ISO_Level3_Shift"}})
+        if (key.rfind(prefix, 0) == 0) {
+          held.push_back(sym);
+          key.erase(0, std::strlen(prefix));
+          more = true;
+        }
+    }
+    for (const char* sym : held) peer->Hold(sym, true);
+    const bool typed = peer->TypeSymbol(key.c_str());
+    for (auto it = held.rbegin(); it != held.rend(); ++it) peer->Hold(*it, false);
+    return typed;
   }
   std::unique_ptr<TWindowManager> manager;
 };
@@ -126,19 +148,6 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrA
   bold->OnClick = TNotifyEvent(&count, &TCount::Click);
   ASSERT_TRUE(peer->SetLayout("cz", "compose:menu")) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
   ClickInto(f, edit);
-  // Each key by its symbol, "Ctrl+" or "Alt+" held for it.
-  auto press = [&](std::string key) {
-    const char* held = nullptr;
-    for (const char* mod : {"Ctrl+", "Alt+"})
-      if (key.rfind(mod, 0) == 0) {
-        held = *mod == 'C' ? "Control_L" : "Alt_L";
-        key.erase(0, std::strlen(mod));
-      }
-    if (held) peer->Hold(held, true);
-    const bool typed = peer->TypeSymbol(key.c_str());
-    if (held) peer->Hold(held, false);
-    return typed;
-  };
   struct TRow {
     const char16_t* Start;
     std::vector<std::string> Keys;
@@ -171,18 +180,142 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrA
     edit->ClearUndo();
     clicks = 0;
     ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == edit->Handle(); }));
-    for (const std::string& key : row.Keys) ASSERT_TRUE(press(key)) << key << " is on no key";
+    for (const std::string& key : row.Keys) ASSERT_TRUE(Press(key)) << key << " is on no key";
     EXPECT_TRUE(PumpApplicationUntil([&] { return GetFocus() == row.Focus->Handle() && edit->Text() == row.Text; }))
         << StringToUTF8(edit->Text());
     // Nothing that waits shows later: the Compose key's "©" right after it, not an accent first.
     const String after = row.Focus->Text() + u"©";
-    for (const char* key : {"Multi_key", "o", "c"}) ASSERT_TRUE(press(key));
+    for (const char* key : {"Multi_key", "o", "c"}) ASSERT_TRUE(Press(key));
     EXPECT_TRUE(PumpApplicationUntil([&] { return row.Focus->Text() == after; })) << StringToUTF8(row.Focus->Text());
     if (row.Focus != edit) {
       EXPECT_EQ(edit->Text(), row.Text);
     }
     EXPECT_EQ(clicks, row.Clicks);
   }
+  FreeObj(f);
+}
+
+// The Czech layout: a key that types no character, pressed while a dead key waits, drops the
+// dead key and acts as itself: the field's menu by Shift+F10 or the menu key, the caret keys,
+// Delete, Tab to the next field, Enter to the default button, F1 to the field's handler. A menu
+// that opens drops a waiting dead key, by the keyboard or the mouse: its letters are plain
+// ones. Nothing waits after (the last "x" types alone).
+TEST_F(X11KeyInputTest, AKeyThatTypesNothingDropsAWaitingDeadKeyAndActs) {
+  TForm* f = ShowMapped(u"Dead keys");
+  auto* edit = Add<TEdit>(f, u"Text", 100, 10);
+  auto* next = Add<TEdit>(f, u"Next", 100, 44);
+  auto* ok = Add<TButton>(f, u"Ok", 100, 78);
+  ok->SetDefault(true);
+  struct TWatch {
+    int clicks = 0;
+    std::vector<Word> keys;
+    void Click(TObject*) { ++clicks; }
+    void KeyDown(TObject*, Word& key, TShiftState) { keys.push_back(key); }
+  } watch;
+  ok->OnClick = TNotifyEvent(&watch, &TWatch::Click);
+  edit->OnKeyDown = TKeyEvent(&watch, &TWatch::KeyDown);
+  ASSERT_TRUE(peer->SetLayout("cz")) << "setxkbmap (x11-xkb-utils) is missing or does not set the layout";
+  ClickInto(f, edit);
+  struct TRow {
+    std::vector<std::string> Keys;  // "menu": the field's menu is open; "right-click" on the field
+    const char16_t* Text;
+    const char16_t* NextText = u"";
+    int Clicks = 0;
+    Word Seen = 0;  // a key the field's OnKeyDown heard
+  };
+  const TRow rows[] = {
+      {{"Ctrl+a", "dead_caron", "Shift+F10", "menu", "Escape", "End", "Z"}, u"abcZ"},
+      {{"dead_acute", "Menu", "menu", "Escape", "x"}, u"abcx"},
+      {{"dead_caron", "Home", "x"}, u"xabc"},
+      {{"dead_acute", "Left", "x"}, u"abxc"},
+      {{"Home", "dead_caron", "Delete", "x"}, u"xbc"},
+      {{"dead_acute", "Tab", "x"}, u"abc", u"x"},
+      {{"dead_caron", "Return", "x"}, u"abcx", u"", 1},
+      {{"dead_acute", "F1", "x"}, u"abcx", u"", 0, VK_F1},
+      // "k" chooses Kopírovat, as no "ḱ" would.
+      {{"Ctrl+a", "dead_acute", "Menu", "menu", "k", "End", "Ctrl+v", "x"}, u"abcabcx"},
+      {{"Ctrl+a", "dead_acute", "right-click", "menu", "k", "End", "Ctrl+v", "x"}, u"abcabcx"},
+  };
+  for (const TRow& row : rows) {
+    std::string keys;
+    for (const std::string& key : row.Keys) keys += key + " ";
+    SCOPED_TRACE(keys);
+    edit->SetFocus();
+    edit->SetText(u"abc");
+    edit->SetSelStart(3);
+    next->SetText(u"");
+    watch = TWatch{};
+    ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == edit->Handle(); }));
+    for (const std::string& key : row.Keys) {
+      if (key == "menu") {
+        ASSERT_TRUE(PumpApplicationUntil([&] { return ActivePopupMenu() != nullptr; }));
+      } else if (key == "right-click") {
+        const TPoint at = Centre(edit);
+        peer->RightClick(at.X, at.Y);
+      } else {
+        ASSERT_TRUE(Press(key)) << key << " is on no key";
+      }
+    }
+    EXPECT_TRUE(PumpApplicationUntil([&] { return edit->Text() == row.Text && next->Text() == row.NextText; }))
+        << StringToUTF8(edit->Text()) << " / " << StringToUTF8(next->Text());
+    EXPECT_EQ(ActivePopupMenu(), nullptr);
+    EXPECT_EQ(watch.clicks, row.Clicks);
+    if (row.Seen) {
+      EXPECT_NE(std::find(watch.keys.begin(), watch.keys.end(), row.Seen), watch.keys.end());
+    }
+  }
+  FreeObj(f);
+}
+
+// An open menu closes, choosing nothing, when a click lands on another program's window (one
+// the manager keeps, one that stands by itself) or when the keyboard goes to another program;
+// the pointer is free again.
+TEST_F(X11KeyInputTest, AMenuClosesOnAClickInAnotherProgramOrWhenTheKeyboardGoesThere) {
+  TForm* f = ShowMapped(u"Menus");
+  auto* edit = Add<TEdit>(f, u"Text", 10, 10);
+  edit->SetText(u"abc");
+  ClickInto(f, edit);
+  // Another program's windows beside the form: one the manager keeps (moved there once the
+  // manager placed it), one that stands by itself.
+  const unsigned long managed = peer->MakeWindow();
+  peer->Map(managed);
+  ASSERT_TRUE(peer->WaitViewable(managed));
+  TXPeer::TPlace place;
+  peer->MoveResize(managed, 500, 100, 200, 150);
+  ASSERT_TRUE(TXPeer::Until([&] { return peer->Place(managed, place) && place.X >= 480 && place.Width == 200; }));
+  const unsigned long cover = peer->Cover(500, 400, 120, 80);
+  auto centre = [&](unsigned long window) {
+    EXPECT_TRUE(peer->Place(window, place));
+    return TPoint{place.X + place.Width / 2, place.Y + place.Height / 2};
+  };
+  struct TWay {
+    const char* Name;
+    std::function<void()> Go;
+  };
+  const TWay ways[] = {
+      {"a click on a managed window", [&] { const TPoint at = centre(managed); peer->Click(at.X, at.Y); }},
+      {"a click on a window of its own", [&] { const TPoint at = centre(cover); peer->Click(at.X, at.Y); }},
+      {"the keyboard given to another program", [&] { peer->FocusWindow(managed); }},
+  };
+  const unsigned long xf = XWin(f);
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    CloseActivePopupMenu();  // one a failed way left open
+    const TPoint at = Centre(edit);
+    peer->Click(at.X, at.Y);
+    ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xf && GetFocus() == edit->Handle(); }));
+    ASSERT_TRUE(Press("Shift+F10"));
+    ASSERT_TRUE(PumpApplicationUntil([&] {
+      const std::vector<HWND> levels = MenuSessionWindows();
+      return !levels.empty() && peer->Viewable(X11WindowOf(GuiBackend(), levels.front()));
+    }));
+    way.Go();
+    EXPECT_TRUE(PumpApplicationUntil([&] { return ActivePopupMenu() == nullptr; }));
+    EXPECT_TRUE(PumpApplicationUntil([&] { return peer->CanGrabPointer(); }));
+    EXPECT_EQ(edit->Text(), u"abc");
+  }
+  peer->DestroyWindow(cover);
+  peer->DestroyWindow(managed);
   FreeObj(f);
 }
 
@@ -222,25 +355,6 @@ TEST_F(X11KeyInputTest, AKeyWithCtrlTypesNothingButItsControlCharacterInEitherLa
   edit->OnKeyPress = TKeyPressEvent(&chars, &TChars::KeyPress);
   code->OnKeyPress = TKeyPressEvent(&chars, &TChars::KeyPress);
   ClickInto(f, edit);
-  // Each key by its symbol (Shift and AltGr as its level needs), "Ctrl+", "Shift+", "Alt+",
-  // "AltGr+" held.
-  auto press = [&](std::string key) {
-    std::vector<const char*> held;
-    for (bool more = true; more;) {
-      more = false;
-      for (auto [prefix, sym] : {std::pair{"Ctrl+", "Control_L"}, {"Shift+", "Shift_L"}, {"Alt+", "Alt_L"},
-                                  {"AltGr+", "ISO_Level3_Shift"}})
-        if (key.rfind(prefix, 0) == 0) {
-          held.push_back(sym);
-          key.erase(0, std::strlen(prefix));
-          more = true;
-        }
-    }
-    for (const char* sym : held) peer->Hold(sym, true);
-    const bool typed = peer->TypeSymbol(key.c_str());
-    for (auto it = held.rbegin(); it != held.rend(); ++it) peer->Hold(*it, false);
-    return typed;
-  };
   struct TRow {
     const char* Layout;
     const char16_t* Start;
@@ -258,6 +372,10 @@ TEST_F(X11KeyInputTest, AKeyWithCtrlTypesNothingButItsControlCharacterInEitherLa
       {"cz", u"ab", {"AltGr+e", "AltGr+q", "AltGr+v"}, u"ab€\\@", u"€\\@"},
       {"cz", u"copy", {"Ctrl+a", "Ctrl+c", "End", "Ctrl+v", "Ctrl+Home", "x"}, u"xcopycopy", u"\x01\x03\x16x"},
       {"cz", u"one two", {"Ctrl+Shift+Left", "zcaron", "Ctrl+z"}, u"one two", u"ž\x1a"},
+      // Ctrl with AltGr is Ctrl+Alt: AltGr's character types, and no shortcut of Ctrl's acts
+      // (paste, select all, undo; the code editor's delete and insert line).
+      {"cz", u"copy", {"Ctrl+a", "Ctrl+c", "End", "Ctrl+AltGr+v", "Ctrl+AltGr+a", "Ctrl+AltGr+z", "Ctrl+AltGr+y",
+                       "Ctrl+AltGr+n"}, u"copy@~←°}", u"\x01\x03@~←°}"},
   };
   const char* layout = "";
   for (const TRow& row : rows) {
@@ -272,9 +390,9 @@ TEST_F(X11KeyInputTest, AKeyWithCtrlTypesNothingButItsControlCharacterInEitherLa
       field.Start(row.Start);
       ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == field.Control->Handle(); }));
       chars.Got.clear();
-      for (const std::string& key : row.Keys) ASSERT_TRUE(press(key)) << key << " is on no key";
+      for (const std::string& key : row.Keys) ASSERT_TRUE(Press(key)) << key << " is on no key";
       // A plain key after them all: what the chords typed has come by the time it shows.
-      ASSERT_TRUE(press("End") && press("period"));
+      ASSERT_TRUE(Press("End") && Press("period"));
       const String text = String(row.Text) + u".";
       EXPECT_TRUE(PumpApplicationUntil([&] { return field.Text() == text; })) << StringToUTF8(field.Text());
       EXPECT_EQ(StringToUTF8(chars.Got), StringToUTF8(String(row.Chars) + u"."));

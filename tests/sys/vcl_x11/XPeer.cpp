@@ -175,6 +175,13 @@ void TXPeer::Click(int x, int y) {
   Release();
 }
 
+void TXPeer::RightClick(int x, int y) {
+  XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(fDpy, 3, True, CurrentTime);
+  XTestFakeButtonEvent(fDpy, 3, False, CurrentTime);
+  XSync(fDpy, False);
+}
+
 void TXPeer::Press(int x, int y) {
   XTestFakeMotionEvent(fDpy, -1, x, y, CurrentTime);
   XTestFakeButtonEvent(fDpy, 1, True, CurrentTime);
@@ -412,7 +419,8 @@ bool TXPeer::TypeSymbol(const char* keysym) {
     // The plainest way a person types it: the lowest level that gives it.
     for (int l = 0; l < 4; ++l)
       for (int kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc)
-        if (l < XkbKeyGroupWidth(xkb, kc, 0) && XkbKeySymEntry(xkb, kc, l, 0) == sym) {
+        // A key without symbols has no entries of its own to read.
+        if (XkbKeyNumGroups(xkb, kc) > 0 && l < XkbKeyGroupWidth(xkb, kc, 0) && XkbKeySymEntry(xkb, kc, l, 0) == sym) {
           code = static_cast<KeyCode>(kc);
           level = l;
           return true;

@@ -60,6 +60,7 @@ class TXPeer {
   };
   TSizeLimits SizeLimits(unsigned long window);
   void Click(int x, int y);
+  void RightClick(int x, int y);
   // The left button alone, for drags.
   void Press(int x, int y);
   void MoveTo(int x, int y);

@@ -25,6 +25,9 @@ enum class TNativeShowState { Normal, Minimized, Maximized };
 
 // Alt among the keys of IGuiEventSink::KeyStateEvent (beside MK_SHIFT and MK_CONTROL).
 constexpr Cardinal kKeyStateAlt = 0x10000;
+// Among a key's modifiers in IGuiEventSink::KeyEvent: Ctrl and AltGr held together, which the
+// platform gives as Ctrl+Alt: the key is no shortcut of Ctrl's, and types AltGr's character.
+constexpr Cardinal kKeyCtrlAltGr = 0x20000;
 
 // Events from the platform (input, focus, close, configure, expose).
 class IGuiEventSink {
@@ -81,8 +84,12 @@ class IGuiBackend {
   virtual void SetCursor(HWND, Integer /*cursor*/) {}
   // Shows the area of the window's surface (in window coordinates) on the screen.
   virtual void Present(HWND, cairo_surface_t*, const TRect& /*area*/) {}
-  // While on, the platform's pointer and keys go to this window (a capture or a popup).
+  // While on, the platform's pointer and keys go to this window (a capture or a popup); a
+  // press outside the program's windows comes to it too.
   virtual void GrabInput(HWND, bool /*grab*/) {}
+  // Drops a dead key or Compose sequence under way: a menu that opens or closes takes or
+  // leaves plain keys.
+  virtual void CancelComposition() {}
   // A press on the caption or the sizing frame (at `screen`, with `button` held) asks the
   // platform's window manager to move the form (`hit` HTCAPTION) or size it by that frame
   // part (HTLEFT..HTBOTTOMRIGHT); true when it took the drag (the changes then come as

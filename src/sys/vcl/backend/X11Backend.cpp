@@ -565,9 +565,10 @@ class TX11Backend final : public IGuiBackend {
     if (!w) return;
     if (grab) {
       // Only a popup takes the pointer from the others; inside our own forms the layer's
-      // capture is enough.
-      if (!w->OverrideRedirect || !w->Mapped) return;
-      XGrabPointer(fDpy, w->Id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+      // capture is enough. A popup just shown is mapped already (no manager stands between).
+      // Our own windows keep their events; a press anywhere else comes to the popup.
+      if (!w->OverrideRedirect || !(w->Mapped || w->Shown)) return;
+      XGrabPointer(fDpy, w->Id, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                    GrabModeAsync, None, None, CurrentTime);
       fGrab = wnd;
     } else if (fGrab == wnd) {
@@ -576,6 +577,8 @@ class TX11Backend final : public IGuiBackend {
     }
     XFlush(fDpy);
   }
+
+  void CancelComposition() override { fCompose.Reset(); }
 
   bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button, Integer hit) override {
     long direction = MoveResizeDirection(hit);
@@ -1354,6 +1357,8 @@ class TX11Backend final : public IGuiBackend {
     // Ctrl held without AltGr makes the key a shortcut: it types no character of its own, only
     // the platform's control characters. AltGr's characters stay, Ctrl or not.
     const bool ctrlChord = (k.state & ControlMask) && !(k.state & AltGrMask());
+    // Ctrl with AltGr is the platform's Ctrl+Alt: no shortcut of Ctrl's takes the key.
+    if ((k.state & ControlMask) && (k.state & AltGrMask())) mods |= kKeyCtrlAltGr;
     // The symbol's character without Xlib's own control characters (Ctrl+3 is no Escape here).
     XKeyEvent plain = k;
     plain.state &= ~static_cast<unsigned>(ControlMask);

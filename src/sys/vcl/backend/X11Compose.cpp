@@ -18,6 +18,13 @@ bool IsDeadKey(std::uint32_t sym) {
          (sym >= XKB_KEY_dead_lowline && sym <= XKB_KEY_dead_longsolidusoverlay);
 }
 
+// A key whose symbol types a character of its own; Tab, Enter and Delete give control
+// characters, the arrows, Home, the F keys and the menu key none.
+bool Types(std::uint32_t sym) {
+  const std::uint32_t ch = xkb_keysym_to_utf32(sym);
+  return ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0);
+}
+
 // The library's complaints (a locale without a table) would go to the host's stderr.
 void Quiet(xkb_context*, xkb_log_level, const char*, va_list) {}
 
@@ -139,6 +146,9 @@ TComposeResult TX11Compose::Feed(std::uint32_t sym, unsigned mods) {
     case XKB_COMPOSE_CANCELLED: {
       const std::vector<std::uint32_t> keys = std::exchange(fKeys, {});
       Reset();
+      // A key that types nothing (an arrow, Home, Delete, Tab, Enter, an F key, the menu key)
+      // drops the sequence and acts as itself: nothing of the sequence is typed.
+      if (!IsDeadKey(sym) && !Types(sym)) return pass;
       // A Compose key's sequence that fails types nothing, as the key asked for a sequence.
       if (keys.empty() || !IsDeadKey(keys.front())) return taken;
       // Dead keys lose nothing: each gives its accent, and the key they do not combine with

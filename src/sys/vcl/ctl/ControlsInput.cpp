@@ -382,7 +382,7 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
   if (msg == WM_RBUTTONUP) PostInputMessage(target, WM_CONTEXTMENU, target, PointParam(pt));
 }
 
-void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String& text) {
+void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal modifiers, const String& text) {
   auto& s = In();
   if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) HintInputCancel();
   if (MoveTrackKey(msg, vk)) {
@@ -415,7 +415,9 @@ void TInputRouter::KeyEvent(HWND wnd, UINT msg, Word vk, Cardinal, const String&
   if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) s.Keys[vk & 0xFF] = down ? 0x80 : 0;
   bool alt = IsDown(VK_MENU);
   UINT m = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt || vk == VK_MENU ? WM_SYSKEYUP : WM_KEYUP);
-  LPARAM data = 1 | (alt ? (1 << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
+  // Ctrl with AltGr is Ctrl+Alt, as on the platform, yet no system key: its character types.
+  const bool withAlt = alt || (modifiers & kKeyCtrlAltGr);
+  LPARAM data = 1 | (withAlt ? (1 << 29) : 0) | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
   // The key's character goes with its key-down, whose translation posts it to the window that
   // took the key; one that is more than a character follows the key to the focus.
   const bool carried = down && (text.size() == 1 || (text.size() == 2 && IsHighHalf(text[0])));

@@ -747,8 +747,11 @@ void TCustomForm::WMActivate(TMessage& msg) {
     if (!target) target = FindNextControl(nullptr, true, true, false);
     HWND h = target ? target->Handle() : fHandle;
     if (GetFocus() != h) ::SetFocus(h);
-  } else if (fActive) {
-    Perform(CM_DEACTIVATE, 0, 0);
+  } else {
+    // The keyboard gone elsewhere (another program, another window) closes an open menu,
+    // choosing nothing.
+    CloseActivePopupMenu();
+    if (fActive) Perform(CM_DEACTIVATE, 0, 0);
   }
 }
 

@@ -185,6 +185,9 @@ class TMenuSession : public TObject {
     Levels.push_back(std::move(l));
     SetWindowPos(Levels.back().Wnd, HWND_TOPMOST, r.Left, r.Top, r.Width(), r.Height(), SWP_NOACTIVATE);
     ShowWindow(Levels.back().Wnd, SW_SHOWNA);
+    // A press anywhere, in another program too, comes to the menu and closes it; its window
+    // going lets the pointer go.
+    if (Levels.size() == 1) GuiBackend().GrabInput(Levels.back().Wnd, true);
     return true;
   }
 
@@ -260,6 +263,8 @@ void EndSession() {
     TScopeExit keys([s] { DeallocateHWnd(s->KeyWnd); });
     s->CloseFrom(0);
   }
+  // A dead key pressed in the menu waits for no field.
+  GuiBackend().CancelComposition();
   if (form && form->HandleAllocated()) RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
   if (presenter) presenter->SessionEnded();
 }
@@ -527,6 +532,8 @@ LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TMenuSession* StartSession(TMenu* menu, TCustomForm* form) {
   EndSession();
+  // A dead key waiting as the menu opens is dropped: the menu's letters are plain.
+  GuiBackend().CancelComposition();
   auto* s = new TMenuSession;
   s->Menu = menu;
   s->Root = menu ? menu->Items() : nullptr;
@@ -601,7 +608,16 @@ HWND MenuSessionKeyTarget() { return TMenuSession::gSession ? TMenuSession::gSes
 
 bool MenuSessionMousePress(HWND target) {
   TMenuSession* s = TMenuSession::gSession;
-  if (!s || s->LevelOf(target)) return false;
+  if (!s) return false;
+  if (s->LevelOf(target)) {
+    // The menu holds the pointer: a press outside every window of the program comes to it.
+    TPoint pt;
+    TRect r;
+    GetCursorPos(&pt);
+    if (GetWindowRect(target, &r) && r.Contains(pt)) return false;
+    EndSession();
+    return true;
+  }
   // A press on the bar of the session's own form is the bar's to handle.
   if (s->Form && s->Form->HandleAllocated() && target == s->Form->Handle()) {
     TPoint pt;

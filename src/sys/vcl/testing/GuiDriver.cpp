@@ -221,14 +221,14 @@ void TGuiDriver::TypeText(const String& text) {
   PumpUntilIdle();
 }
 
-void TGuiDriver::PressKey(Word vk, TShiftState shift, const String& text) {
+void TGuiDriver::PressKey(Word vk, TShiftState shift, const String& text, Cardinal modifiers) {
   auto key = [&](Word k, bool down) { InputRouter().KeyEvent(0, down ? WM_KEYDOWN : WM_KEYUP, k, 0, String()); };
   if (shift & ssCtrl) key(VK_CONTROL, true);
   if (shift & ssShift) key(VK_SHIFT, true);
   if (shift & ssAlt) key(VK_MENU, true);
-  InputRouter().KeyEvent(0, WM_KEYDOWN, vk, 0, text);
+  InputRouter().KeyEvent(0, WM_KEYDOWN, vk, modifiers, text);
   PumpUntilIdle();
-  key(vk, false);
+  InputRouter().KeyEvent(0, WM_KEYUP, vk, modifiers, String());
   if (shift & ssAlt) key(VK_MENU, false);
   if (shift & ssShift) key(VK_SHIFT, false);
   if (shift & ssCtrl) key(VK_CONTROL, false);

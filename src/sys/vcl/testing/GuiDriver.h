@@ -57,8 +57,9 @@ class TGuiDriver {
   void TypeText(const String& text);
   // The modifiers go down first and up last; the key's character (Enter, Esc, Tab,
   // Backspace) follows from the application's translation, or comes as `text` with the
-  // key-down, as the keyboard gives a letter's.
-  void PressKey(Word vk, TShiftState shift = 0, const String& text = String());
+  // key-down, as the keyboard gives a letter's. `modifiers` go with the key as the platform
+  // tells them (kKeyCtrlAltGr: Ctrl with AltGr).
+  void PressKey(Word vk, TShiftState shift = 0, const String& text = String(), Cardinal modifiers = 0);
   // Adapters per class name (the control classes bring theirs); Check falls back to a
   // published "Checked" property.
   static void RegisterChooseAdapter(const String& className, TAdapter adapter);

@@ -544,15 +544,18 @@ class TEdit {
     if (!Replace(String(1, ch), true, true) && fMaxText) Refuse();
   }
 
-  void Key(Word vk) {
+  // `data` is the key's: Alt in it with Ctrl is AltGr on the platform, whose character types
+  // and whose letters are none of Ctrl's shortcuts.
+  void Key(Word vk, LPARAM data) {
     const bool shift = IsKeyDown(VK_SHIFT), ctrl = IsKeyDown(VK_CONTROL);
+    const bool altGr = ctrl && (data & (1 << 29)) && vk >= 'A' && vk <= 'Z';
     const Integer caret = CaretOf(n), anchor = AnchorOf(n);
     auto move = [&](Integer to) {
       SetSel(n, shift ? anchor : to, to);
       n.UndoTyping = false;
       fMoved = true;
     };
-    if (ctrl) {
+    if (ctrl && !altGr) {
       switch (vk) {
         case 'C':
         case VK_INSERT:
@@ -568,7 +571,9 @@ class TEdit {
           Undo();
           return;
         case 'A':
+          // As the menu's Select All: what is typed next is an undo step of its own.
           SetSel(n, 0, TextLength(n));
+          n.UndoTyping = false;
           fMoved = true;
           return;
         case VK_HOME:
@@ -768,7 +773,7 @@ LRESULT EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       e.TypeChar(static_cast<Char>(wParam));
       break;
     case WM_KEYDOWN:
-      e.Key(static_cast<Word>(wParam));
+      e.Key(static_cast<Word>(wParam), lParam);
       break;
     // Alt+Backspace is the second Undo key; its character types nothing and opens no menu.
     case WM_SYSKEYDOWN:
