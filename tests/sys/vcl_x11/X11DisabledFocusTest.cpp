@@ -2,7 +2,8 @@
 // at once, and after the person switches away and back (Alt+Tab under the installed window
 // manager; without one, the server's focus moved as another program takes it); nor the
 // character of the Enter whose handler disabled it. A window a modal dialog disabled,
-// activated by the person, brings the dialog forward with the keyboard.
+// activated by the person, brings the dialog forward with the keyboard; the keyboard given to
+// another program stays there.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "X11Fixture.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
 namespace {
@@ -239,6 +241,82 @@ TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheM
       peer->Type("2");
     }
   });
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(typed->Text(), u"12");
+  FreeObj(dialog);
+  FreeObj(owner);
+}
+
+// The keyboard goes to another program right after the modal dialog comes up, and again right
+// after the dialog came forward: it stays there until the person turns to the program, whatever
+// the layer still had pending then (its focus at the dialog's map, heard of only after the
+// keyboard left; its look, 300 ms on, at a window the dialog disabled that the keyboard passed).
+TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwardStaysThere) {
+  PM_UNDER_WINDOW_MANAGER();
+  TForm* owner = NewForm(u"Settings");
+  owner->Show();
+  ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == XWin(owner) && GetActiveWindow() == owner->Handle(); }));
+  TForm* dialog = NewForm(u"Threads");
+  dialog->SetBounds(390, 60, 240, 160);
+  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
+  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
+  ok->SetDefault(true);
+  ok->SetModalResult(mrOk);
+  struct TActivations {
+    std::atomic<int> Got{0};
+    void Activate(TObject*) { ++Got; }
+  } activations;
+  dialog->OnActivate = {&activations, &TActivations::Activate};
+  dialog->HandleNeeded();
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
+  const TPoint inOwner{owner->Left() + 150, owner->Top() + 150};
+  const unsigned long elsewhere = peer->Cover(700, 560, 20, 20);
+  // As the dialog comes up with the keyboard and before the layer hears of its map, the person
+  // clicks into another program. The person's thread waits for it.
+  std::atomic<bool> cameUp{false};
+  TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
+    if (f == dialog && peer->WaitViewable(xDialog) && peer->WaitFocused(xDialog)) {
+      peer->FocusWindow(elsewhere);
+      cameUp = true;
+    }
+    return false;
+  });
+  TScopeExit unhook([&] { SetModalDriverHook(std::move(before)); });
+  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
+    if (!TXPeer::Until([&] { return cameUp.load(); })) {
+      failed = "the dialog did not come up with the keyboard";
+      return;
+    }
+    const struct {
+      const char* how;
+      std::function<void()> away;
+    } ways[] = {{"as the dialog came up", [] {}},
+                {"through the window the dialog disabled",
+                 [&] {
+                   peer->FocusWindow(xOwner);
+                   peer->FocusWindow(elsewhere);
+                 }}};
+    char key = '1';
+    for (const auto& way : ways) {
+      way.away();
+      // Long enough for whatever the layer had pending.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (const unsigned long focus = peer->Focus(); focus != elsewhere) {
+        failed = std::string("the program took the keyboard back, given away ") + way.how +
+                 (focus == xDialog ? " (to the dialog)" : focus == xOwner ? " (to the disabled window)" : "");
+        return;
+      }
+      // The person turns to the program: a click in the disabled window brings the dialog.
+      const int got = activations.Got;
+      peer->Click(inOwner.X, inOwner.Y);
+      if (!peer->Until([&] { return activations.Got > got && peer->Focus() == xDialog; })) {
+        failed = std::string("a click did not bring the dialog forward after the keyboard went away ") + way.how;
+        return;
+      }
+      peer->Type(std::string(1, key++));
+    }
+  });
+  peer->DestroyWindow(elsewhere);
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(typed->Text(), u"12");
   FreeObj(dialog);
