@@ -35,6 +35,26 @@ TModalResult RunModal(TXPeer& peer, TForm* dialog, const std::function<void(std:
   return result;
 }
 
+// A dialog with a field and a default OK; its activations counted, for the person to wait on.
+struct TTypedDialog {
+  TForm* Form;
+  TEdit* Typed;
+  std::atomic<int> Got{0};
+  TTypedDialog(TForm* form, const TRect& bounds) : Form(form), Typed(New<TEdit>(form)) {
+    form->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    Typed->SetBounds(10, 10, 90, 24);
+    Typed->SetParent(form);
+    auto* ok = New<TButton>(form);
+    ok->SetBounds(10, 100, 90, 24);
+    ok->SetParent(form);
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    form->OnActivate = {this, &TTypedDialog::Activate};
+    form->HandleNeeded();
+  }
+  void Activate(TObject*) { ++Got; }
+};
+
 TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchingAwayAndBack) {
   TWindowManager manager(xvfb->Name());
   if (manager.Running()) {
@@ -218,21 +238,10 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
 // window manager: the server's focus is given to the disabled window as a click would.)
 TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheModalDialogs) {
   TForm* owner = ShowMapped(u"Owner");
-  TForm* dialog = NewForm(u"Dialog");
-  dialog->SetBounds(200, 120, 240, 160);
-  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
-  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  struct TActivations {
-    std::atomic<int> Got{0};
-    void Activate(TObject*) { ++Got; }
-  } activations;
-  dialog->OnActivate = {&activations, &TActivations::Activate};
-  dialog->HandleNeeded();
-  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
-  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
-    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return activations.Got > 0; })) {
+  TTypedDialog dialog(NewForm(u"Dialog"), Bounds(200, 120, 240, 160));
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog.Form);
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return dialog.Got > 0; })) {
       failed = "the dialog did not come up";
     } else {
       peer->FocusWindow(xOwner);
@@ -242,8 +251,8 @@ TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheM
     }
   });
   EXPECT_EQ(result, mrOk);
-  EXPECT_EQ(typed->Text(), u"12");
-  FreeObj(dialog);
+  EXPECT_EQ(dialog.Typed->Text(), u"12");
+  FreeObj(dialog.Form);
   FreeObj(owner);
 }
 
@@ -256,33 +265,22 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
   TForm* owner = NewForm(u"Settings");
   owner->Show();
   ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == XWin(owner) && GetActiveWindow() == owner->Handle(); }));
-  TForm* dialog = NewForm(u"Threads");
-  dialog->SetBounds(390, 60, 240, 160);
-  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
-  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  struct TActivations {
-    std::atomic<int> Got{0};
-    void Activate(TObject*) { ++Got; }
-  } activations;
-  dialog->OnActivate = {&activations, &TActivations::Activate};
-  dialog->HandleNeeded();
-  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
+  TTypedDialog dialog(NewForm(u"Threads"), Bounds(390, 60, 240, 160));
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog.Form);
   const TPoint inOwner{owner->Left() + 150, owner->Top() + 150};
   const unsigned long elsewhere = peer->Cover(700, 560, 20, 20);
   // As the dialog comes up with the keyboard and before the layer hears of its map, the person
   // clicks into another program. The person's thread waits for it.
   std::atomic<bool> cameUp{false};
   TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
-    if (f == dialog && peer->WaitViewable(xDialog) && peer->WaitFocused(xDialog)) {
+    if (f == dialog.Form && peer->WaitViewable(xDialog) && peer->WaitFocused(xDialog)) {
       peer->FocusWindow(elsewhere);
       cameUp = true;
     }
     return false;
   });
   TScopeExit unhook([&] { SetModalDriverHook(std::move(before)); });
-  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
     if (!TXPeer::Until([&] { return cameUp.load(); })) {
       failed = "the dialog did not come up with the keyboard";
       return;
@@ -307,9 +305,9 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
         return;
       }
       // The person turns to the program: a click in the disabled window brings the dialog.
-      const int got = activations.Got;
+      const int got = dialog.Got;
       peer->Click(inOwner.X, inOwner.Y);
-      if (!peer->Until([&] { return activations.Got > got && peer->Focus() == xDialog; })) {
+      if (!peer->Until([&] { return dialog.Got > got && peer->Focus() == xDialog; })) {
         failed = std::string("a click did not bring the dialog forward after the keyboard went away ") + way.how;
         return;
       }
@@ -318,8 +316,8 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
   });
   peer->DestroyWindow(elsewhere);
   EXPECT_EQ(result, mrOk);
-  EXPECT_EQ(typed->Text(), u"12");
-  FreeObj(dialog);
+  EXPECT_EQ(dialog.Typed->Text(), u"12");
+  FreeObj(dialog.Form);
   FreeObj(owner);
 }
 
