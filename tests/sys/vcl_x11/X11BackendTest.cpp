@@ -755,6 +755,8 @@ TEST_F(X11BackendTest, ACloseAskedOfAWindowAModalDialogDisabledClosesNothingNowO
                     {"the manager's close of the profiler", [&] { peer->SendDelete(scene.XProfiler); }}};
     if (!peer->WaitViewable(scene.XDialog) || !scene.DialogForward(*peer, 0))
       failed = "the dialog did not come up" + scene.Seen(*peer, 0);
+    // At a person's pace: the dialog has been in front a while before they turn to another program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // Another program's window, where the keyboard goes between the requests.
     const unsigned long elsewhere = peer->Cover(700, 560, 20, 20);
     for (const auto& r : requests) {

@@ -321,4 +321,50 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
   FreeObj(owner);
 }
 
+// A busy manager answers the program's activation late. The keyboard went through both windows
+// the dialog disabled (heard of once the dialog's loop runs): the layer asks the manager to
+// bring the dialog forward once, not once a window, or the second answer would take the
+// keyboard from the program the person went on to after the first.
+TEST_F(X11BackendTest, ABringForwardTheManagerHasYetToAnswerIsNotAskedAgain) {
+  TForm* settings = ShowMapped(u"Settings");
+  TForm* profiler = ShowMapped(u"Profiler");
+  TTypedDialog dialog(NewForm(u"Threads"), Bounds(390, 60, 240, 160));
+  const unsigned long xDialog = XWin(dialog.Form), elsewhere = peer->Cover(700, 560, 20, 20);
+  std::atomic<bool> passed{false};
+  TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
+    if (f == dialog.Form && peer->WaitViewable(xDialog)) {
+      peer->ActAsManager(true, {"_NET_ACTIVE_WINDOW"});
+      peer->FocusWindow(XWin(settings));
+      peer->FocusWindow(XWin(profiler));
+      passed = true;
+    }
+    return false;
+  });
+  TScopeExit unhook([&] { SetModalDriverHook(std::move(before)); });
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
+    TXPeer::TRequest asked;
+    if (!TXPeer::Until([&] { return passed.load(); }) ||
+        !TXPeer::Until([&] { return peer->TakeRequest("_NET_ACTIVE_WINDOW", asked); })) {
+      failed = "the dialog was not asked forward";
+      return;
+    }
+    // The manager's late answer, then the person's click into another program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peer->FocusWindow(asked.Window);
+    peer->FocusWindow(elsewhere);
+    for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+      if (peer->TakeRequest("_NET_ACTIVE_WINDOW", asked)) {
+        failed = "the dialog was asked forward again";
+        return;
+      }
+    // The person turns back to the dialog.
+    peer->FocusWindow(xDialog);
+  });
+  peer->DestroyWindow(elsewhere);
+  EXPECT_EQ(result, mrOk);
+  FreeObj(dialog.Form);
+  FreeObj(profiler);
+  FreeObj(settings);
+}
+
 }  // namespace

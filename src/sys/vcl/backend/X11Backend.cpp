@@ -638,6 +638,7 @@ class TX11Backend final : public IGuiBackend {
       e.xclient.format = 32;
       e.xclient.data.l[0] = 1;  // asked by an application
       e.xclient.data.l[1] = static_cast<long>(at);
+      fActivation = {w.Id, NextRequest(fDpy)};
       XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else if (w.Mapped) {
       XRaiseWindow(fDpy, w.Id);
@@ -731,6 +732,9 @@ class TX11Backend final : public IGuiBackend {
   // program, the layer takes it back only for what the person does in the program (a click, a
   // key, a close asked), never by itself later (a look that is due, a focus heard of late).
   void ForwardOnFocus(HWND modal) {
+    // The manager has yet to answer the activation asked before (no focus news since): asked
+    // again, its late answer would take the keyboard from wherever the person put it meanwhile.
+    if (const TXWindow* w = Find(modal); w && fActivation.Id == w->Id) return;
     const Time now = ServerTime();
     Window focus = 0;
     int revert = 0;
@@ -1279,6 +1283,8 @@ class TX11Backend final : public IGuiBackend {
       case FocusIn:
       case FocusOut:
         if (IgnoredFocusChange(e.xfocus)) break;
+        // News from after the manager had the activation asked: it answered (or will not).
+        if (fActivation.Id && e.xfocus.serial >= fActivation.Serial) fActivation.Id = 0;
         if (e.type == FocusOut) fFocusLeft = {wnd, os::GetTickCount64()};
         // A window a modal form disabled is not activated (Alt+Tab, a pager, a click in it):
         // the modal form comes forward and takes the keyboard in its place. The keyboard come
@@ -1714,6 +1720,10 @@ class TX11Backend final : public IGuiBackend {
     UInt64 Due = 0;
   } fForward;  // a modal form to bring forward over it, unless it went to its icon by then
   static constexpr UInt64 kForwardCheckMs = 300;
+  struct {
+    Window Id = 0;
+    unsigned long Serial = 0;  // the request's
+  } fActivation;  // asked of the manager, until focus news from after it come
   UInt64 fShowSeq = 0;
   String fClipboard;
   std::shared_ptr<const std::string> fClipboardUtf8;  // made at the first request
