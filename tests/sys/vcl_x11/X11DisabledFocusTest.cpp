@@ -35,6 +35,10 @@ TModalResult RunModal(TXPeer& peer, TForm* dialog, const std::function<void(std:
   return result;
 }
 
+// The person acts a moment after the program: the server tells the two apart only by the
+// millisecond, and a focus the program asked for in the same one would still be granted.
+void PersonsMoment() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
 // A dialog with a field and a default OK; its activations counted, for the person to wait on.
 struct TTypedDialog {
   TForm* Form;
@@ -274,6 +278,7 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
   std::atomic<bool> cameUp{false};
   TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
     if (f == dialog.Form && peer->WaitViewable(xDialog) && peer->WaitFocused(xDialog)) {
+      PersonsMoment();
       peer->FocusWindow(elsewhere);
       cameUp = true;
     }
@@ -333,6 +338,7 @@ TEST_F(X11BackendTest, ABringForwardTheManagerHasYetToAnswerIsNotAskedAgain) {
   std::atomic<bool> passed{false};
   TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
     if (f == dialog.Form && peer->WaitViewable(xDialog)) {
+      PersonsMoment();
       peer->ActAsManager(true, {"_NET_ACTIVE_WINDOW"});
       peer->FocusWindow(XWin(settings));
       peer->FocusWindow(XWin(profiler));

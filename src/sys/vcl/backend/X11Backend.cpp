@@ -689,8 +689,9 @@ class TX11Backend final : public IGuiBackend {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(fDpy, &focus, &revert);
-    // Heard of late: the keyboard went from the program to another one after the person's act.
-    if (!IsOurs(focus) && KeyboardLeftSince()) return;
+    // Heard of late: the keyboard moved on after what asks for it (to another program, or
+    // within ours, where the news still queued decide). Only the form holding it now goes on.
+    if (focus != w->Id && KeyboardMovedSince()) return;
     // The keyboard alone does not show it: a window it disables may stand above it still.
     if (focus == w->Id && w->Mapped && w->State != TNativeShowState::Minimized && AboveDisabled(modal))
       return;
@@ -707,7 +708,7 @@ class TX11Backend final : public IGuiBackend {
 
   // A window of ours lost the keyboard after the event being handled: a FocusOut still queued
   // (all that came before the last reply is).
-  bool KeyboardLeftSince() {
+  bool KeyboardMovedSince() {
     struct TScan {
       const TX11Backend* Self;
       bool Left;
