@@ -351,7 +351,8 @@ TEST_F(X11BackendTest, ABringForwardTheManagerHasYetToAnswerIsNotAskedAgain) {
     TXPeer::TRequest asked;
     if (!TXPeer::Until([&] { return passed.load(); }) ||
         !TXPeer::Until([&] { return peer->TakeRequest("_NET_ACTIVE_WINDOW", asked); })) {
-      failed = "the dialog was not asked forward";
+      failed = std::string("the dialog was not asked forward") +
+               (peer->Focus() == xDialog ? " (it took the keyboard itself)" : "");
       return;
     }
     // The manager's late answer, then the person's click into another program.
