@@ -548,7 +548,9 @@ TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
   script("headless", 10);
   script("x11", 6000);
   std::ofstream(dir + "/in.bin", std::ios::binary) << DefaultSettingsBlob(1);
-  const std::string host = " timeout 120 " + BinaryPath("hbd-host") + " " + BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin ";
+  // The pictures go to the run's own folder: another run beside it takes none of them.
+  const std::string host = " PM_BINARY_DIR=" + dir + " timeout 120 " + BinaryPath("hbd-host") + " " +
+                           BinaryPath("Qrnl.hbd") + " --edit " + dir + "/in.bin ";
   int status = -1;
   std::string out = RunCommand("PELLAM_GUI_BACKEND=headless PELLAM_GUI_SCRIPT=" + dir + "/headless.script" + host +
                                    dir + "/headless.bin 2>&1",
@@ -558,7 +560,7 @@ TEST(Module, HostEditModeUnderXvfbShowsWhatTheHeadlessRunPaints) {
   // Headless, the pictures are the goldens: every text whole, in real glyphs.
   for (const char* p : pictures) {
     const std::string picture = dir + "/headless-" + p + ".png";
-    RunCommand("mv " + BinaryPath("test-artifacts/headless-") + p + ".png " + picture);
+    RunCommand("mv " + dir + "/test-artifacts/headless-" + p + ".png " + picture);
     CheckGoldenPng(picture, TestsSourcePath(std::string("driver/golden/hbd-host-dialog-") + p + ".png"));
   }
 
@@ -611,8 +613,9 @@ TEST(Module, AHostThreadThatDidNotLoadTheModuleOpensTheDialog) {
   // Left open after the picture: only the display's end closes it.
   std::ofstream(dir + "/open.script") << "expect PmQuarnelPropertiesDialog\n  snapshot thread-x11\nend\n";
   std::ofstream(dir + "/in.bin", std::ios::binary) << DefaultSettingsBlob(1);
-  const std::string edit = "HBD_HOST_EDIT_THREAD=1 timeout 120 " + BinaryPath("hbd-host") + " " +
-                           BinaryPath("Qrnl.hbd") + " --edit " + dir;
+  // The pictures go to the run's own folder: another run beside it takes none of them.
+  const std::string edit = "PM_BINARY_DIR=" + dir + " HBD_HOST_EDIT_THREAD=1 timeout 120 " + BinaryPath("hbd-host") +
+                           " " + BinaryPath("Qrnl.hbd") + " --edit " + dir;
   const std::string host = edit + "/in.bin " + dir;
   const std::string headless = "PELLAM_GUI_BACKEND=headless ";
   // OK on no settings stores the same bytes as the loading thread's run.
@@ -624,8 +627,7 @@ TEST(Module, AHostThreadThatDidNotLoadTheModuleOpensTheDialog) {
   EXPECT_EQ(AnswerOf(out, "EditProperties").rfind("EditProperties: 1 -- ", 0), 0u) << out;
   EXPECT_EQ(FileBytes(dir + "/ok.bin"), DefaultSettingsBlob());
 
-  const std::string picture = BinaryPath("test-artifacts/thread-headless.png");
-  RunCommand("rm -f " + picture);  // never one of an earlier run
+  const std::string picture = dir + "/test-artifacts/thread-headless.png";
   out = RunCommand(headless + "PELLAM_GUI_SCRIPT=" + dir + "/cancel.script " + host + "/cancel.bin 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_EQ(FileBytes(dir + "/cancel.bin"), DefaultSettingsBlob(1));
@@ -832,7 +834,8 @@ TEST(Module, TheProfilerWindowOpensInTheLoadedModuleAndItsViewersScroll) {
   } const runs[] = {{"headless", 10}, {"x11", 500}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.backend);
-    std::string env = std::string("PELLAM_GUI_BACKEND=") + r.backend;
+    // The picture goes to the run's own folder: another run beside it takes none of them.
+    std::string env = "PM_BINARY_DIR=" + dir + " PELLAM_GUI_BACKEND=" + r.backend;
 #ifdef PM_TEST_XVFB
     std::unique_ptr<TXvfb> xvfb;
     if (std::string(r.backend) == "x11") {
@@ -844,8 +847,7 @@ TEST(Module, TheProfilerWindowOpensInTheLoadedModuleAndItsViewersScroll) {
     if (std::string(r.backend) == "x11") continue;
 #endif
     const std::string picture = std::string("module-profiler-pa-") + r.backend;
-    const std::string png = BinaryPath("test-artifacts/" + picture + ".png");
-    RunCommand("rm -f " + png);
+    const std::string png = dir + "/test-artifacts/" + picture + ".png";
     std::ofstream(dir + "/profiler.script") << ProfilerScript(picture, r.ms);
     int status = -1;
     const std::string out =

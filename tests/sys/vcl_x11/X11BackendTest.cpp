@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include <stdlib.h>
@@ -630,6 +631,17 @@ struct TModalScene {
   bool DialogForward(TXPeer& peer, int got) {
     return peer.Until([&] { return Got > got && peer.Focus() == XDialog && DialogAbove(peer); });
   }
+  // What the person sees of the keyboard and the dialog, for a failure's message.
+  std::string Seen(TXPeer& peer, unsigned long other) const {
+    const unsigned long focus = peer.Focus();
+    const std::string holder = focus == XDialog     ? "the dialog"
+                               : focus == XSettings ? "the settings dialog"
+                               : focus == XProfiler ? "the profiler"
+                               : other && focus == other ? "the other program"
+                                                    : "window " + std::to_string(focus);
+    return " (the keyboard with " + holder + ", " + std::to_string(Got) + " activations, the dialog " +
+           (DialogAbove(peer) ? "above" : "not above") + " the settings dialog)";
+  }
 };
 
 template <class MakeForm>
@@ -741,19 +753,23 @@ TEST_F(X11BackendTest, ACloseAskedOfAWindowAModalDialogDisabledClosesNothingNowO
                     {"a pager's close of the profiler", [&] { peer->AskClose(scene.XProfiler); }},
                     {"the manager's close of the settings dialog", [&] { peer->SendDelete(scene.XSettings); }},
                     {"the manager's close of the profiler", [&] { peer->SendDelete(scene.XProfiler); }}};
-    if (!peer->WaitViewable(scene.XDialog) || !scene.DialogForward(*peer, 0)) failed = "the dialog did not come up";
+    if (!peer->WaitViewable(scene.XDialog) || !scene.DialogForward(*peer, 0))
+      failed = "the dialog did not come up" + scene.Seen(*peer, 0);
+    // At a person's pace: the dialog has been in front a while before they turn to another program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // Another program's window, where the keyboard goes between the requests.
     const unsigned long elsewhere = peer->Cover(700, 560, 20, 20);
     for (const auto& r : requests) {
       if (!failed.empty()) break;
       peer->FocusWindow(elsewhere);
       if (!peer->Until([&] { return peer->Focus() == elsewhere; })) {
-        failed = "the keyboard did not go to another program";
+        failed = "the keyboard did not go to another program" + scene.Seen(*peer, elsewhere);
         break;
       }
       const int got = scene.Got;
       r.ask();
-      if (!scene.DialogForward(*peer, got)) failed = std::string("the dialog did not come forward after ") + r.how;
+      if (!scene.DialogForward(*peer, got))
+        failed = std::string("the dialog did not come forward after ") + r.how + scene.Seen(*peer, elsewhere);
     }
     peer->DestroyWindow(elsewhere);
     if (!failed.empty()) {

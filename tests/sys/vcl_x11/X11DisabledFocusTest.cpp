@@ -2,7 +2,8 @@
 // at once, and after the person switches away and back (Alt+Tab under the installed window
 // manager; without one, the server's focus moved as another program takes it); nor the
 // character of the Enter whose handler disabled it. A window a modal dialog disabled,
-// activated by the person, brings the dialog forward with the keyboard.
+// activated by the person, brings the dialog forward with the keyboard; the keyboard given to
+// another program stays there.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "X11Fixture.h"
+#include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 
 namespace {
@@ -32,6 +34,30 @@ TModalResult RunModal(TXPeer& peer, TForm* dialog, const std::function<void(std:
   EXPECT_EQ(failed, "");
   return result;
 }
+
+// The person acts a moment after the program: the server tells the two apart only by the
+// millisecond, and a focus the program asked for in the same one would still be granted.
+void PersonsMoment() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+// A dialog with a field and a default OK; its activations counted, for the person to wait on.
+struct TTypedDialog {
+  TForm* Form;
+  TEdit* Typed;
+  std::atomic<int> Got{0};
+  TTypedDialog(TForm* form, const TRect& bounds) : Form(form), Typed(New<TEdit>(form)) {
+    form->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    Typed->SetBounds(10, 10, 90, 24);
+    Typed->SetParent(form);
+    auto* ok = New<TButton>(form);
+    ok->SetBounds(10, 100, 90, 24);
+    ok->SetParent(form);
+    ok->SetDefault(true);
+    ok->SetModalResult(mrOk);
+    form->OnActivate = {this, &TTypedDialog::Activate};
+    form->HandleNeeded();
+  }
+  void Activate(TObject*) { ++Got; }
+};
 
 TEST_F(X11BackendTest, ADisabledEditTakesNoTypedKeysNeitherAtOnceNorAfterSwitchingAwayAndBack) {
   TWindowManager manager(xvfb->Name());
@@ -216,21 +242,10 @@ TEST_F(X11BackendTest, ActivatingAWindowAModalDialogDisabledBringsTheDialogForwa
 // window manager: the server's focus is given to the disabled window as a click would.)
 TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheModalDialogs) {
   TForm* owner = ShowMapped(u"Owner");
-  TForm* dialog = NewForm(u"Dialog");
-  dialog->SetBounds(200, 120, 240, 160);
-  auto* typed = Add<TEdit>(dialog, u"Typed", 10, 10);
-  auto* ok = Add<TButton>(dialog, u"OK", 10, 100);
-  ok->SetDefault(true);
-  ok->SetModalResult(mrOk);
-  struct TActivations {
-    std::atomic<int> Got{0};
-    void Activate(TObject*) { ++Got; }
-  } activations;
-  dialog->OnActivate = {&activations, &TActivations::Activate};
-  dialog->HandleNeeded();
-  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog);
-  const TModalResult result = RunModal(*peer, dialog, [&](std::string& failed) {
-    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return activations.Got > 0; })) {
+  TTypedDialog dialog(NewForm(u"Dialog"), Bounds(200, 120, 240, 160));
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog.Form);
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog) || !peer->Until([&] { return dialog.Got > 0; })) {
       failed = "the dialog did not come up";
     } else {
       peer->FocusWindow(xOwner);
@@ -240,9 +255,123 @@ TEST_F(X11BackendTest, AKeyTypedAtOnceWhileTheDisabledWindowHasTheKeyboardIsTheM
     }
   });
   EXPECT_EQ(result, mrOk);
-  EXPECT_EQ(typed->Text(), u"12");
-  FreeObj(dialog);
+  EXPECT_EQ(dialog.Typed->Text(), u"12");
+  FreeObj(dialog.Form);
   FreeObj(owner);
+}
+
+// The keyboard goes to another program right after the modal dialog comes up, and again right
+// after the dialog came forward: it stays there until the person turns to the program, whatever
+// the layer still had pending then (its focus at the dialog's map, heard of only after the
+// keyboard left; its look, 300 ms on, at a window the dialog disabled that the keyboard passed).
+TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwardStaysThere) {
+  PM_UNDER_WINDOW_MANAGER();
+  TForm* owner = NewForm(u"Settings");
+  owner->Show();
+  ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == XWin(owner) && GetActiveWindow() == owner->Handle(); }));
+  TTypedDialog dialog(NewForm(u"Threads"), Bounds(390, 60, 240, 160));
+  const unsigned long xOwner = XWin(owner), xDialog = XWin(dialog.Form);
+  const TPoint inOwner{owner->Left() + 150, owner->Top() + 150};
+  const unsigned long elsewhere = peer->Cover(700, 560, 20, 20);
+  // As the dialog comes up with the keyboard and before the layer hears of its map, the person
+  // clicks into another program. The person's thread waits for it.
+  std::atomic<bool> cameUp{false};
+  TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
+    if (f == dialog.Form && peer->WaitViewable(xDialog) && peer->WaitFocused(xDialog)) {
+      PersonsMoment();
+      peer->FocusWindow(elsewhere);
+      cameUp = true;
+    }
+    return false;
+  });
+  TScopeExit unhook([&] { SetModalDriverHook(std::move(before)); });
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
+    if (!TXPeer::Until([&] { return cameUp.load(); })) {
+      failed = "the dialog did not come up with the keyboard";
+      return;
+    }
+    const struct {
+      const char* how;
+      std::function<void()> away;
+    } ways[] = {{"as the dialog came up", [] {}},
+                {"through the window the dialog disabled",
+                 [&] {
+                   peer->FocusWindow(xOwner);
+                   peer->FocusWindow(elsewhere);
+                 }}};
+    char key = '1';
+    for (const auto& way : ways) {
+      way.away();
+      // Long enough for whatever the layer had pending.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (const unsigned long focus = peer->Focus(); focus != elsewhere) {
+        failed = std::string("the program took the keyboard back, given away ") + way.how +
+                 (focus == xDialog ? " (to the dialog)" : focus == xOwner ? " (to the disabled window)" : "");
+        return;
+      }
+      // The person turns to the program: a click in the disabled window brings the dialog.
+      const int got = dialog.Got;
+      peer->Click(inOwner.X, inOwner.Y);
+      if (!peer->Until([&] { return dialog.Got > got && peer->Focus() == xDialog; })) {
+        failed = std::string("a click did not bring the dialog forward after the keyboard went away ") + way.how;
+        return;
+      }
+      peer->Type(std::string(1, key++));
+    }
+  });
+  peer->DestroyWindow(elsewhere);
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(dialog.Typed->Text(), u"12");
+  FreeObj(dialog.Form);
+  FreeObj(owner);
+}
+
+// A busy manager answers the program's activation late. The keyboard went through both windows
+// the dialog disabled (heard of once the dialog's loop runs): the layer asks the manager to
+// bring the dialog forward once, not once a window, or the second answer would take the
+// keyboard from the program the person went on to after the first.
+TEST_F(X11BackendTest, ABringForwardTheManagerHasYetToAnswerIsNotAskedAgain) {
+  TForm* settings = ShowMapped(u"Settings");
+  TForm* profiler = ShowMapped(u"Profiler");
+  TTypedDialog dialog(NewForm(u"Threads"), Bounds(390, 60, 240, 160));
+  const unsigned long xDialog = XWin(dialog.Form), elsewhere = peer->Cover(700, 560, 20, 20);
+  std::atomic<bool> passed{false};
+  TModalDriverHook before = SetModalDriverHook([&](TCustomForm* f) {
+    if (f == dialog.Form && peer->WaitViewable(xDialog)) {
+      PersonsMoment();
+      peer->ActAsManager(true, {"_NET_ACTIVE_WINDOW"});
+      peer->FocusWindow(XWin(settings));
+      peer->FocusWindow(XWin(profiler));
+      passed = true;
+    }
+    return false;
+  });
+  TScopeExit unhook([&] { SetModalDriverHook(std::move(before)); });
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
+    TXPeer::TRequest asked;
+    if (!TXPeer::Until([&] { return passed.load(); }) ||
+        !TXPeer::Until([&] { return peer->TakeRequest("_NET_ACTIVE_WINDOW", asked); })) {
+      failed = std::string("the dialog was not asked forward") +
+               (peer->Focus() == xDialog ? " (it took the keyboard itself)" : "");
+      return;
+    }
+    // The manager's late answer, then the person's click into another program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    peer->FocusWindow(asked.Window);
+    peer->FocusWindow(elsewhere);
+    for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+      if (peer->TakeRequest("_NET_ACTIVE_WINDOW", asked)) {
+        failed = "the dialog was asked forward again";
+        return;
+      }
+    // The person turns back to the dialog.
+    peer->FocusWindow(xDialog);
+  });
+  peer->DestroyWindow(elsewhere);
+  EXPECT_EQ(result, mrOk);
+  FreeObj(dialog.Form);
+  FreeObj(profiler);
+  FreeObj(settings);
 }
 
 }  // namespace

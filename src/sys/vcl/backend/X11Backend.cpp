@@ -218,6 +218,7 @@ struct TXWindow {
   cairo_surface_t* Surface = nullptr;
   bool Mapped = false;
   bool FocusOnMap = false;
+  Time FocusAsked = CurrentTime;  // the server's time when the program asked for it
   bool Sizeable = false;  // a border the person may drag; the others keep their size
   UInt64 Shown = 0;  // the order of the last Show; 0 while hidden
   HWND Owner = 0;    // the transient owner when it is a window of ours
@@ -259,7 +260,8 @@ class TX11Backend final : public IGuiBackend {
     const char* names[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE",
                            "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE", "_NET_WM_WINDOW_OPACITY", "CLIPBOARD",
                            "TARGETS", "TEXT", "_PELLAM_SELECTION", "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR"};
+                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WORKAREA", "text/plain;charset=utf-8", "INCR",
+                           "_PELLAM_TIME"};
     static_assert(sizeof(names) / sizeof(names[0]) == kAtomCount);
     XInternAtoms(dpy, const_cast<char**>(names), kAtomCount, False, fAtoms);
     const char* wm[] = {"_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_MOVERESIZE",
@@ -430,10 +432,13 @@ class TX11Backend final : public IGuiBackend {
       }
       OpeningState(wnd, *w);
     }
+    // Asked now: a map heard of after the keyboard went elsewhere (another program, the
+    // manager's choice) takes nothing back, as the server refuses a focus older than its last change.
     w->FocusOnMap = activate && !w->OverrideRedirect;
+    if (w->FocusOnMap) w->FocusAsked = ServerTime();
     w->Shown = ++fShowSeq;
     XMapRaised(fDpy, w->Id);
-    if (w->Mapped && w->FocusOnMap) XSetInputFocus(fDpy, w->Id, RevertToParent, CurrentTime);
+    if (w->Mapped && w->FocusOnMap) XSetInputFocus(fDpy, w->Id, RevertToParent, w->FocusAsked);
     XFlush(fDpy);
   }
 
@@ -625,8 +630,9 @@ class TX11Backend final : public IGuiBackend {
   }
 
   // A manager restacks and focuses its clients itself when asked (an iconified one comes back
-  // then); without one the window is raised and focused here, or as it maps.
-  void AskActive(TXWindow& w) {
+  // then); without one the window is raised and focused here, or as it maps. `at`: the server
+  // time of what asked for it, so that a keyboard given elsewhere since stays there.
+  void AskActive(TXWindow& w, Time at = CurrentTime) {
     if (ManagerSupports(fWm[wActiveWindow])) {
       XEvent e{};
       e.xclient.type = ClientMessage;
@@ -634,21 +640,50 @@ class TX11Backend final : public IGuiBackend {
       e.xclient.message_type = fWm[wActiveWindow];
       e.xclient.format = 32;
       e.xclient.data.l[0] = 1;  // asked by an application
-      e.xclient.data.l[1] = CurrentTime;
+      e.xclient.data.l[1] = static_cast<long>(at);
+      fActivation = {w.Id, NextRequest(fDpy)};
       XSendEvent(fDpy, fRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     } else if (w.Mapped) {
       XRaiseWindow(fDpy, w.Id);
-      XSetInputFocus(fDpy, w.Id, RevertToParent, CurrentTime);
+      XSetInputFocus(fDpy, w.Id, RevertToParent, at);
     } else {
       w.FocusOnMap = true;
+      w.FocusAsked = at != CurrentTime ? at : ServerTime();
     }
     XFlush(fDpy);
+  }
+
+  // The server's time now, from the PropertyNotify of an empty append to our own window's
+  // property; CurrentTime when none comes within a second.
+  Time ServerTime() {
+    XChangeProperty(fDpy, fUtility, fAtoms[aTime], XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XFlush(fDpy);
+    struct TStamp {
+      Window Id;
+      Atom Property;
+    } stamp{fUtility, fAtoms[aTime]};
+    const auto isStamp = [](Display*, XEvent* e, XPointer arg) -> Bool {
+      const auto* s = reinterpret_cast<const TStamp*>(arg);
+      return e->type == PropertyNotify && e->xproperty.window == s->Id && e->xproperty.atom == s->Property;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent e;
+    while (!fLost.load()) {
+      if (XCheckIfEvent(fDpy, &e, isStamp, reinterpret_cast<XPointer>(&stamp))) return e.xproperty.time;
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+      if (left <= 0) break;
+      pollfd fd{ConnectionNumber(fDpy), POLLIN, 0};
+      poll(&fd, 1, static_cast<int>(std::min<long long>(left, 50)));
+    }
+    return CurrentTime;
   }
 
   // The modal form over a window the person activated, clicked or asked to close comes
   // forward in its place: back from the icon (or unmapped by the manager) together with the
   // windows it stands over, which a manager iconifies with it, then raised with the keyboard.
-  void BringModalForward(HWND modal) {
+  // `at` is the server time of the click, key or close request: the keyboard given to another
+  // program after it stays there.
+  void BringModalForward(HWND modal, Time at) {
     fForward.Wnd = 0;
     TXWindow* w = Find(modal);
     if (!w || w->OverrideRedirect || !w->Shown) return;
@@ -657,6 +692,9 @@ class TX11Backend final : public IGuiBackend {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(fDpy, &focus, &revert);
+    // Heard of late: the keyboard moved on after what asks for it (to another program, or
+    // within ours, where the news still queued decide). Only the form holding it now goes on.
+    if (focus != w->Id && KeyboardMovedSince()) return;
     // The keyboard alone does not show it: a window it disables may stand above it still.
     if (focus == w->Id && w->Mapped && w->State != TNativeShowState::Minimized && AboveDisabled(modal))
       return;
@@ -668,7 +706,44 @@ class TX11Backend final : public IGuiBackend {
       o->Wanted = TNativeShowState::Normal;
       XMapWindow(fDpy, o->Id);
     }
-    AskActive(*w);
+    AskActive(*w, at);
+  }
+
+  // A window of ours lost the keyboard after the event being handled: a FocusOut still queued
+  // (all that came before the last reply is).
+  bool KeyboardMovedSince() {
+    struct TScan {
+      const TX11Backend* Self;
+      bool Left;
+    } scan{this, false};
+    const auto lost = [](Display*, XEvent* e, XPointer arg) -> Bool {
+      auto* s = reinterpret_cast<TScan*>(arg);
+      if (e->type == FocusOut && !IgnoredFocusChange(e->xfocus) && s->Self->fByX.count(e->xfocus.window)) s->Left = true;
+      return False;  // looked at, left queued
+    };
+    XEvent e;
+    XCheckIfEvent(fDpy, &e, lost, reinterpret_cast<XPointer>(&scan));
+    return scan.Left;
+  }
+
+  // Focus news of no change of the keyboard's window: a grab's, a child's, the pointer's.
+  static bool IgnoredFocusChange(const XFocusChangeEvent& f) {
+    return f.mode == NotifyGrab || f.mode == NotifyUngrab || f.detail == NotifyInferior || f.detail == NotifyPointer;
+  }
+
+  // The keyboard came to a window the modal form disabled (the manager's activation): the form
+  // comes forward while the keyboard is still the program's. Once it has gone on to another
+  // program, the layer takes it back only for what the person does in the program (a click, a
+  // key, a close asked), never by itself later (a look that is due, a focus heard of late).
+  void ForwardOnFocus(HWND modal) {
+    // The manager has yet to answer the activation asked before (no focus news since): asked
+    // again, its late answer would take the keyboard from wherever the person put it meanwhile.
+    if (const TXWindow* w = Find(modal); w && fActivation.Id == w->Id) return;
+    const Time now = ServerTime();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fDpy, &focus, &revert);
+    if (IsOurs(focus)) BringModalForward(modal, now);
   }
 
   // No window the modal form disables stands above it in the manager's stacking, but one
@@ -712,7 +787,7 @@ class TX11Backend final : public IGuiBackend {
       if ((!icccm.empty() && icccm[0] != NormalState) || std::find(net.begin(), net.end(), fWm[wHidden]) != net.end())
         return;
     }
-    BringModalForward(modal);
+    ForwardOnFocus(modal);
   }
 
   // As the manager's own title buttons would: _NET_WM_STATE's maximized pair (the property
@@ -853,7 +928,8 @@ class TX11Backend final : public IGuiBackend {
  private:
   enum {
     aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aWmState, aStateModal, aStateAbove, aOpacity,
-    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, kAtomCount
+    aClipboard, aTargets, aText, aSelectionProp, aWindowType, aTypeDialog, aWorkArea, aTextPlainUtf8, aIncr, aTime,
+    kAtomCount
   };
 
   // The window manager's atoms, apart from the others.
@@ -1164,7 +1240,7 @@ class TX11Backend final : public IGuiBackend {
     switch (e.type) {
       case MapNotify:
         w.Mapped = true;
-        if (w.FocusOnMap) XSetInputFocus(fDpy, w.Id, RevertToParent, CurrentTime);
+        if (std::exchange(w.FocusOnMap, false)) XSetInputFocus(fDpy, w.Id, RevertToParent, w.FocusAsked);
         break;
       case UnmapNotify:
         w.Mapped = false;
@@ -1203,16 +1279,16 @@ class TX11Backend final : public IGuiBackend {
           // A window a running modal form disabled closes nothing (the manager's close, a
           // pager's or a task bar's), now or when the modal form ends: the form comes forward.
           if (HWND modal = X11ModalFormOver(wnd))
-            BringModalForward(modal);
+            BringModalForward(modal, static_cast<Time>(e.xclient.data.l[1]));
           else if (fSink)
             fSink->CloseEvent(wnd);
         }
         break;
       case FocusIn:
       case FocusOut:
-        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyInferior ||
-            e.xfocus.detail == NotifyPointer)
-          break;
+        if (IgnoredFocusChange(e.xfocus)) break;
+        // News from after the manager had the activation asked: it answered (or will not).
+        if (fActivation.Id && e.xfocus.serial >= fActivation.Serial) fActivation.Id = 0;
         if (e.type == FocusOut) fFocusLeft = {wnd, os::GetTickCount64()};
         // A window a modal form disabled is not activated (Alt+Tab, a pager, a click in it):
         // the modal form comes forward and takes the keyboard in its place. The keyboard come
@@ -1224,7 +1300,7 @@ class TX11Backend final : public IGuiBackend {
             if (fFocusLeft.Wnd == modal && os::GetTickCount64() - fFocusLeft.At < 1000)
               fForward = {wnd, os::GetTickCount64() + kForwardCheckMs};
             else
-              BringModalForward(modal);
+              ForwardOnFocus(modal);
             break;
           }
         // The keyboard is back in the program's hands; but the modal form given it where it
@@ -1258,7 +1334,7 @@ class TX11Backend final : public IGuiBackend {
         // A click in a window a modal form disabled brings the form forward, also one whose
         // window holds the keyboard already (the manager gave it on when the form went).
         if (e.type == ButtonPress)
-          if (HWND modal = X11ModalFormOver(wnd)) BringModalForward(modal);
+          if (HWND modal = X11ModalFormOver(wnd)) BringModalForward(modal, e.xbutton.time);
         Button(wnd, e.xbutton);
         return true;
       case KeyPress:
@@ -1378,7 +1454,7 @@ class TX11Backend final : public IGuiBackend {
       // at a click or Alt+Tab, the form not forward yet) is the form's, as the platform would
       // have activated the form at once: it comes forward now and takes the key.
       if (HWND modal = IsModifierKey(sym) ? 0 : X11ModalFormOver(wnd)) {
-        BringModalForward(modal);
+        BringModalForward(modal, k.time);
         if (GetActiveWindow() != modal) fSink->FocusEvent(modal, true);
       }
       if (!IsModifierKey(sym)) {
@@ -1650,6 +1726,10 @@ class TX11Backend final : public IGuiBackend {
     UInt64 Due = 0;
   } fForward;  // a modal form to bring forward over it, unless it went to its icon by then
   static constexpr UInt64 kForwardCheckMs = 300;
+  struct {
+    Window Id = 0;
+    unsigned long Serial = 0;  // the request's
+  } fActivation;  // asked of the manager, until focus news from after it come
   UInt64 fShowSeq = 0;
   String fClipboard;
   std::shared_ptr<const std::string> fClipboardUtf8;  // made at the first request
