@@ -1458,7 +1458,7 @@ TCustomMemo::~TCustomMemo() { FreeObj(fLines); }
 
 void TCustomMemo::AfterConstruction() {
   // Styles read while a descendant was still being made are its base's.
-  fWindowlessStyles.Known = false;
+  fWindowlessFrame.Known = false;
   inherited::AfterConstruction();
 }
 
@@ -1616,14 +1616,20 @@ const std::vector<TCustomMemo::TShownLine>& TCustomMemo::LayoutOf(const String& 
 
 TRect TCustomMemo::GetClientRect() {
   if (HandleAllocated()) return inherited::GetClientRect();
-  TWindowStyles& s = fWindowlessStyles;
-  if (!s.Known || s.ParamsChanges != fParamsChanges) {
+  TWindowlessFrame& f = fWindowlessFrame;
+  if (!f.Known || f.ParamsChanges != fParamsChanges) {
     TCreateParams p;
     CreateParams(p);
-    s = {fParamsChanges, true, p.Style, p.ExStyle};
+    f.ParamsChanges = fParamsChanges, f.Known = true, f.Style = p.Style, f.ExStyle = p.ExStyle;
+    f.ClientKnown = false;
   }
-  const TRect c = ClientRectForStyles(s.Style, s.ExStyle, Rect(0, 0, Width(), Height()));
-  return Rect(0, 0, c.Width(), c.Height());
+  const Integer dpi = GuiBackend().ScreenPixelsPerInch();
+  if (!f.ClientKnown || f.Dpi != dpi || f.Width != Width() || f.Height != Height()) {
+    const TRect c = ClientRectForStyles(f.Style, f.ExStyle, Rect(0, 0, Width(), Height()), dpi);
+    f.ClientKnown = true, f.Dpi = dpi, f.Width = Width(), f.Height = Height();
+    f.Client = Rect(0, 0, c.Width(), c.Height());
+  }
+  return f.Client;
 }
 
 // Typing changes a line or two of a long text, or a piece of a long wrapped line: the shown
