@@ -1616,19 +1616,23 @@ const std::vector<TCustomMemo::TShownLine>& TCustomMemo::LayoutOf(const String& 
 
 TRect TCustomMemo::GetClientRect() {
   if (HandleAllocated()) return inherited::GetClientRect();
+  const Integer dpi = GuiBackend().ScreenPixelsPerInch();
+  const TWindowlessFrame& f = fWindowlessFrame;
+  if (f.Known && f.ParamsChanges == fParamsChanges && f.Dpi == dpi && f.Width == fWidth && f.Height == fHeight)
+    return f.Client;
+  return WorkOutWindowlessFrame(dpi);
+}
+
+TRect TCustomMemo::WorkOutWindowlessFrame(Integer dpi) {
   TWindowlessFrame& f = fWindowlessFrame;
   if (!f.Known || f.ParamsChanges != fParamsChanges) {
     TCreateParams p;
     CreateParams(p);
-    f.ParamsChanges = fParamsChanges, f.Known = true, f.Style = p.Style, f.ExStyle = p.ExStyle;
-    f.ClientKnown = false;
+    f.ParamsChanges = fParamsChanges, f.Style = p.Style, f.ExStyle = p.ExStyle;
   }
-  const Integer dpi = GuiBackend().ScreenPixelsPerInch();
-  if (!f.ClientKnown || f.Dpi != dpi || f.Width != Width() || f.Height != Height()) {
-    const TRect c = ClientRectForStyles(f.Style, f.ExStyle, Rect(0, 0, Width(), Height()), dpi);
-    f.ClientKnown = true, f.Dpi = dpi, f.Width = Width(), f.Height = Height();
-    f.Client = Rect(0, 0, c.Width(), c.Height());
-  }
+  const TRect c = ClientRectForStyles(f.Style, f.ExStyle, Rect(0, 0, fWidth, fHeight), dpi);
+  f.Known = true, f.Dpi = dpi, f.Width = fWidth, f.Height = fHeight;
+  f.Client = Rect(0, 0, c.Width(), c.Height());
   return f.Client;
 }
 
