@@ -14,4 +14,4 @@ int PeerRatio(const char* ours, const char* peer);
 #define PM_BENCH_CONCAT2(a, b) a##b
 #define PM_BENCH_CONCAT(a, b) PM_BENCH_CONCAT2(a, b)
 #define PM_PEER_RATIO(ours, peer) \
-  [[maybe_unused]] static const int PM_BENCH_CONCAT(kPeerRatio, __LINE__) = benchbase::PeerRatio(#ours, #peer)
+  [[maybe_unused]] static const int PM_BENCH_CONCAT(kPeerRatio, __COUNTER__) = benchbase::PeerRatio(#ours, #peer)

@@ -112,44 +112,19 @@ void BM_WrapTypingCombining(benchmark::State& state) { WrapTyping(state, 2); }
 // Memo lines of 40 characters (argument 0: how many) read one by one through Lines, against
 // the text read once and split at its breaks; in a memo with a window (argument 1: 1) or one
 // that never gets a window (0), whose layout is kept by the control's own text stamp.
-TMemo* LinesMemo(const benchmark::State& state) {
-  auto* memo = New<TMemo>(HeadlessBenchForm());
-  const bool window = state.range(1) != 0;
-  if (window) memo->SetParent(HeadlessBenchForm());
-  memo->SetBounds(10, 10, 600, 400);
-  String text;
-  for (Integer i = 0; i < state.range(0); ++i) {
-    if (i) text += u"\r\n";
-    for (Integer j = 0; j < 40; ++j) text += static_cast<Char>(u'a' + (i + j) % 26);
-  }
-  memo->SetText(text);
-  if (window) UpdateWindow(memo->Handle());
-  return memo;
+void LinesMemoSizes(benchmark::internal::Benchmark* b) {
+  b->Args({5000, 1})->Args({1000, 0})->Args({8000, 0})->Args({100000, 0});
 }
 
 void BM_MemoLinesOneByOne(benchmark::State& state) {
-  TMemo* memo = LinesMemo(state);
-  for (auto _ : state) {
-    size_t total = 0;
-    for (Integer i = 0, count = memo->Lines()->Count(); i < count; ++i) total += memo->Lines()->Strings(i).size();
-    benchmark::DoNotOptimize(total);
-  }
+  TMemo* memo = LinesMemo(state.range(0), state.range(1) != 0);
+  ReadLinesOneByOne(state, memo);
   FreeObj(memo);
 }
 
 void BM_MemoTextOnce(benchmark::State& state) {
-  TMemo* memo = LinesMemo(state);
-  for (auto _ : state) {
-    const String text = memo->Text();
-    size_t total = 0, start = 0;
-    for (size_t i = 0; i <= text.size(); ++i)
-      if (i == text.size() || text[i] == u'\r') {
-        total += String(text, start, i - start).size();
-        start = i + 2;
-        ++i;
-      }
-    benchmark::DoNotOptimize(total);
-  }
+  TMemo* memo = LinesMemo(state.range(0), state.range(1) != 0);
+  ReadTextOnce(state, memo);
   FreeObj(memo);
 }
 
@@ -165,8 +140,8 @@ PM_PEER_RATIO(BM_WrapLayoutZeroWidth, BM_WrapLayoutLetters);
 PM_PEER_RATIO(BM_WrapLayoutCombining, BM_WrapLayoutLetters);
 PM_PEER_RATIO(BM_WrapTypingZeroWidth, BM_WrapTypingLetters);
 PM_PEER_RATIO(BM_WrapTypingCombining, BM_WrapTypingLetters);
-BENCHMARK(BM_MemoLinesOneByOne)->Args({5000, 1})->Args({8000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoTextOnce)->Args({5000, 1})->Args({8000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoLinesOneByOne)->Apply(LinesMemoSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoTextOnce)->Apply(LinesMemoSizes)->Unit(benchmark::kMillisecond);
 PM_PEER_RATIO(BM_MemoLinesOneByOne, BM_MemoTextOnce);
 BENCHMARK(BM_EditKeystroke10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditKeystroke100k)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "FormsFixture.h"
+#include "common/ScreenBackend.h"
 #include "sys/system/Exceptions.h"
 #include "sys/vcl/ctl/StdCtrls.h"
 #include "sys/vcl/gfx/TextMeasure.h"
@@ -684,6 +685,44 @@ TEST_F(MemoLinesTest, AMemoWithoutAWindowReadsTheLinesOfItsCurrentText) {
   EXPECT_EQ(ShownByLines(m), (std::vector<String>{u"window"}));
   m->SetText(u"no window again");
   EXPECT_EQ(ShownByLines(m), (std::vector<String>{u"no window", u"again"}));
+}
+
+// Without a window the frame is worked out once and kept: a change to it after a read (the
+// bounds, the bars, the screen's pixels per inch) is seen by the next read, which gives the
+// lines a window made then shows.
+TEST_F(MemoLinesTest, AMemoWithoutAWindowFollowsWhatItsFrameIsMadeOf) {
+  auto* screen = new TScreenBackend({{Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1040), true}}, 96);
+  std::unique_ptr<IGuiBackend> previous = SetGuiBackend(std::unique_ptr<IGuiBackend>(screen));
+  TPerCharMeasurer narrow([](char32_t) { return 1; });  // a break moves with every pixel or two
+  UseMeasurer(&narrow);
+  String text;
+  for (Integer i = 0; i < 150; ++i) text += i ? u" x" : u"x";
+  struct TChange {
+    const char* Name;
+    std::function<void(TMemo*)> Make;
+  };
+  const TChange changes[] = {
+      {"narrower", [](TMemo* m) { m->SetWidth(m->Width() - 7); }},
+      {"a vertical bar", [](TMemo* m) { m->SetScrollBars(ssVertical); }},
+      {"twice the pixels per inch", [&](TMemo*) { screen->SetPixelsPerInch(192); }},
+  };
+  for (const TChange& c : changes) {
+    SCOPED_TRACE(c.Name);
+    screen->SetPixelsPerInch(96);
+    TMemo* m = NewMemo(100, false);
+    m->SetText(text);
+    const std::vector<String> before = ShownByLines(m);
+    c.Make(m);
+    const std::vector<String> after = ShownByLines(m);
+    EXPECT_NE(after, before);
+    m->SetParent(form);
+    m->HandleNeeded();
+    EXPECT_EQ(ShownByLines(m), after);
+    FreeObj(m);
+  }
+  FreeObj(form);
+  form = nullptr;
+  SetGuiBackend(std::move(previous));
 }
 
 }  // namespace

@@ -333,8 +333,8 @@ class TX11Backend final : public IGuiBackend {
   }
 
   Integer ScreenPixelsPerInch() override {
+    if (fDpi) return fDpi;  // asked for every metric: the known answer touches no signal mask
     TPipeGuard guard;
-    if (fDpi) return fDpi;
     fDpi = 96;
     if (fLost.load()) return fDpi;
     double d = Resource("Xft.dpi", "Xft.Dpi");

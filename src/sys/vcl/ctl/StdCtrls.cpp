@@ -1458,7 +1458,7 @@ TCustomMemo::~TCustomMemo() { FreeObj(fLines); }
 
 void TCustomMemo::AfterConstruction() {
   // Styles read while a descendant was still being made are its base's.
-  fWindowlessStyles.Known = false;
+  fWindowlessFrame.Known = false;
   inherited::AfterConstruction();
 }
 
@@ -1616,14 +1616,24 @@ const std::vector<TCustomMemo::TShownLine>& TCustomMemo::LayoutOf(const String& 
 
 TRect TCustomMemo::GetClientRect() {
   if (HandleAllocated()) return inherited::GetClientRect();
-  TWindowStyles& s = fWindowlessStyles;
-  if (!s.Known || s.ParamsChanges != fParamsChanges) {
+  const Integer dpi = GuiBackend().ScreenPixelsPerInch();
+  const TWindowlessFrame& f = fWindowlessFrame;
+  if (f.Known && f.ParamsChanges == fParamsChanges && f.Dpi == dpi && f.Width == fWidth && f.Height == fHeight)
+    return f.Client;
+  return WorkOutWindowlessFrame(dpi);
+}
+
+TRect TCustomMemo::WorkOutWindowlessFrame(Integer dpi) {
+  TWindowlessFrame& f = fWindowlessFrame;
+  if (!f.Known || f.ParamsChanges != fParamsChanges) {
     TCreateParams p;
     CreateParams(p);
-    s = {fParamsChanges, true, p.Style, p.ExStyle};
+    f.ParamsChanges = fParamsChanges, f.Style = p.Style, f.ExStyle = p.ExStyle;
   }
-  const TRect c = ClientRectForStyles(s.Style, s.ExStyle, Rect(0, 0, Width(), Height()));
-  return Rect(0, 0, c.Width(), c.Height());
+  const TRect c = ClientRectForStyles(f.Style, f.ExStyle, Rect(0, 0, fWidth, fHeight), dpi);
+  f.Known = true, f.Dpi = dpi, f.Width = fWidth, f.Height = fHeight;
+  f.Client = Rect(0, 0, c.Width(), c.Height());
+  return f.Client;
 }
 
 // Typing changes a line or two of a long text, or a piece of a long wrapped line: the shown

@@ -557,12 +557,17 @@ class TCustomMemo : public TCustomEdit {
   void Relayout(const String& text, Integer prefix, Integer suffix, Integer shift);
   // Lines [at, at + removed) of the layout gave way to `inserted` new ones: their widths follow.
   void SpliceWidths(const String& text, size_t at, size_t removed, size_t inserted);
-  // The styles GetClientRect reads without a window, read again after a RecreateWnd only.
-  struct TWindowStyles {
-    UInt64 ParamsChanges = 0;
+  // What GetClientRect gives without a window, asked on every line read: worked out again only
+  // when the styles (read again after a RecreateWnd only, since CreateParams copies the text),
+  // the bounds or the screen's pixels per inch (which the metrics scale with) changed.
+  struct TWindowlessFrame {
     bool Known = false;
+    UInt64 ParamsChanges = 0;
     Cardinal Style = 0, ExStyle = 0;
-  } fWindowlessStyles;
+    Integer Dpi = 0, Width = 0, Height = 0;
+    TRect Client;
+  } fWindowlessFrame;
+  [[gnu::noinline]] TRect WorkOutWindowlessFrame(Integer dpi);
   TMemoStrings* fLines;
   // The last layout, so that a key in a long text lays out only the lines it changed.
   struct TLayoutCache {

@@ -579,6 +579,11 @@ void InvalidateAfterMove(HWND wnd, const TRect& oldRect, bool wasVisible) {
 using namespace pm_win;
 
 TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window) {
+  return ClientRectForStyles(style, exStyle, window, GuiBackend().ScreenPixelsPerInch());
+}
+
+TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window, Integer dpi) {
+  auto metric = [dpi](Integer index) { return GetSystemMetricsForDpi(index, dpi); };
   TRect c = window;
   // At full width: a rectangle near the ends of Integer stays put there.
   auto inset = [&](Integer x, Integer y) {
@@ -586,19 +591,19 @@ TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window)
   };
   if (!(style & WS_CHILD)) {
     if (style & WS_THICKFRAME)
-      inset(GetSystemMetrics(SM_CXFRAME), GetSystemMetrics(SM_CYFRAME));
+      inset(metric(SM_CXFRAME), metric(SM_CYFRAME));
     else if (style & WS_DLGFRAME)  // a caption brings it
-      inset(GetSystemMetrics(SM_CXDLGFRAME), GetSystemMetrics(SM_CYDLGFRAME));
+      inset(metric(SM_CXDLGFRAME), metric(SM_CYDLGFRAME));
     else if (style & WS_BORDER)
-      inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
+      inset(metric(SM_CXBORDER), metric(SM_CYBORDER));
     if ((style & WS_CAPTION) == WS_CAPTION)
-      c.Top = SatAdd(c.Top, GetSystemMetrics((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
+      c.Top = SatAdd(c.Top, metric((exStyle & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION));
   } else {
-    if (style & WS_BORDER) inset(GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYBORDER));
-    if (exStyle & WS_EX_CLIENTEDGE) inset(GetSystemMetrics(SM_CXEDGE), GetSystemMetrics(SM_CYEDGE));
+    if (style & WS_BORDER) inset(metric(SM_CXBORDER), metric(SM_CYBORDER));
+    if (exStyle & WS_EX_CLIENTEDGE) inset(metric(SM_CXEDGE), metric(SM_CYEDGE));
   }
-  if (style & WS_VSCROLL) c.Right = SatSub(c.Right, GetSystemMetrics(SM_CXVSCROLL));
-  if (style & WS_HSCROLL) c.Bottom = SatSub(c.Bottom, GetSystemMetrics(SM_CYHSCROLL));
+  if (style & WS_VSCROLL) c.Right = SatSub(c.Right, metric(SM_CXVSCROLL));
+  if (style & WS_HSCROLL) c.Bottom = SatSub(c.Bottom, metric(SM_CYHSCROLL));
   // A frame wider than the window leaves an empty client inside it.
   c.Left = std::clamp(c.Left, window.Left, std::max(window.Left, window.Right));
   c.Top = std::clamp(c.Top, window.Top, std::max(window.Top, window.Bottom));

@@ -339,8 +339,9 @@ Integer GetSystemMetrics(Integer index);
 Integer GetSystemMetricsForDpi(Integer index, Integer dpi);
 // The client area a window of these styles has inside its rectangle `window` (frame, edges and
 // scroll bars off), as WM_NCCALCSIZE's default computes it: what a control without a window
-// lays its contents out at shows as its window will.
+// lays its contents out at shows as its window will. At the screen's pixels per inch, or at `dpi`.
 TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window);
+TRect ClientRectForStyles(Cardinal style, Cardinal exStyle, const TRect& window, Integer dpi);
 constexpr LRESULT HTERROR = -2, HTHSCROLL = 6, HTVSCROLL = 7, HTMINBUTTON = 8, HTMAXBUTTON = 9, HTCLOSE = 20,
                   HTHELP = 21;
 // The n-th caption button from the right of a caption band (0 close, 1 maximize or help,
