@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -32,6 +33,11 @@
 #ifdef PM_TEST_XVFB
 #include "sys/vcl_x11/XPeer.h"
 #endif
+
+// Off in a fork's child that ends by exit() (see its test); the test program's own end still
+// checks.
+bool gNoLeakCheckHere = false;
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return gNoLeakCheckHere; }
 
 namespace {
 
@@ -284,11 +290,15 @@ TEST(Module, AHostThreadThatRecordedStillUnloadsTheModule) {
   }
 }
 
-// Forks, the child ends at once (without the leak checker's end, which would count what the
-// tests before left in this process). The child's status, or -1 when it did not end in time.
-int StatusOfAForkedChild(std::chrono::seconds ALimit) {
+// Forks; the child runs AChild, which ends it, by default at once (without the leak checker's
+// end, which would count what the tests before left in this process). The child's status, or -1
+// when it did not end in time.
+int StatusOfAForkedChild(std::chrono::seconds ALimit, const std::function<void()>& AChild = [] { _exit(0); }) {
   const pid_t pid = fork();
-  if (pid == 0) _exit(0);
+  if (pid == 0) {
+    AChild();
+    _exit(0);
+  }
   if (pid < 0) return -1;
   const auto deadline = std::chrono::steady_clock::now() + ALimit;
   int status = 0;
@@ -325,6 +335,51 @@ TEST(Module, AHostForksWithTheModuleLoadedAndAfterItsUnload) {
   EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the child with the module hung or failed, 12 not unloaded, "
                                        "13 the child after the unload failed";
+}
+
+// A host forks while another of its threads is inside an export (the settings dialog, kept
+// open by a script, in EditProperties). The child's exit() ends at once, and an export called in
+// the child answers its failure result at once, changing nothing; forked while the module was
+// idle, the child's export answers as the parent's. Each child under a limit the host enforces.
+TEST(Module, AChildForkedWhileAThreadIsInsideAnExportNeitherHangsNorWaits) {
+  ModuleCopy module("Qrnl.hbd");
+  const std::string path = module.Dir() + "/Qrnl.hbd";
+  const std::string inside = module.Dir() + "/test-artifacts/inside.png";
+  std::ofstream(module.Dir() + "/open.script")
+      << "expect PmQuarnelPropertiesDialog\n  snapshot inside\n  wait 600000\nend\n";
+  const pid_t host = fork();
+  if (host == 0) {
+    setenv("PELLAM_GUI_BACKEND", "headless", 1);
+    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/open.script").c_str(), 1);
+    setenv("PM_BINARY_DIR", module.Dir().c_str(), 1);
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) _exit(10);
+    auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
+    auto who = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetWhoIsWho"));
+    auto size = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetPropertiesSize"));
+    const std::chrono::seconds limit(60);
+    // The children end by exit(), through the module's exit handler; their leak check would
+    // miss what the parent's other threads held on their stacks.
+    const auto exitWith = [](bool AOk) {
+      gNoLeakCheckHere = true;
+      std::exit(AOk ? 0 : 1);
+    };
+    if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 37004); }) != 0) _exit(11);
+    std::thread([edit] { edit(0); }).detach();
+    for (int i = 0; i < 6000 && access(inside.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (access(inside.c_str(), F_OK) != 0) _exit(12);
+    if (StatusOfAForkedChild(limit, [&] { exitWith(true); }) != 0) _exit(13);
+    if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 0 && size() == 0); }) != 0) _exit(14);
+    _exit(0);
+  }
+  ASSERT_GT(host, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(host, &status, 0), host);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the idle child's export failed or hung, 12 the dialog did "
+                                       "not open, 13 the child's exit hung or failed, 14 the child's exports hung "
+                                       "or answered";
 }
 
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
