@@ -13,6 +13,7 @@
 #include <thread>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "appservices/AppServicesUnits.h"
 #include "common/PeerRatio.h"
@@ -174,6 +175,7 @@ class TBenchMemoryStore : public TPmProfilerDataStore {
 // The pairs a running benchmark records on each thread: a fixed count, so that the store in
 // memory holds all of them below its limit.
 constexpr Int64 kRecordedPairs = 2000000;
+constexpr Int64 kPairsMemory = 8 * (kRecordedPairs + 1) * 2 * TPmProfilerDataStore::kHeaderSize + (Int64(1) << 20);
 
 // One extension with its store: in memory, keeping every record (its limit is never
 // reached: each run records at most 8 threads' pairs and is cleared after), or the temporary
@@ -186,7 +188,7 @@ struct TBenchProfiler {
     Store = AFile ? IPtr<TPmProfilerDataStore>(New<TPmProfilerDataStore>())
                   : IPtr<TPmProfilerDataStore>(New<TBenchMemoryStore>());
     Store->Init();
-    Store->SetMemoryLimit(8 * (kRecordedPairs + 1) * 2 * TPmProfilerDataStore::kHeaderSize + (Int64(1) << 20));
+    Store->SetMemoryLimit(kPairsMemory);
     Ace->SetDataStore(IPtr<IPmProfilerDataStore>(Store.get()));
     Profiler = Ace->GetBOProfiler();
   }
@@ -262,8 +264,13 @@ BENCHMARK(BM_RunningPairToFile)->Threads(1)->Iterations(kRecordedPairs);
 
 // A host's fork while the profiler replays a recording of 300,000 records on another thread,
 // beside a fork alone: only the fork's own call in the parent is timed (the child ends at once).
-// Target: the fork during the replay within noise of the fork alone (the ratio about 1.0x).
+// Run on two cores, so that the replaying thread does not take the forking thread's core.
+// Target: the fork during the replay near the fork alone (a ratio near 1.0x, not the replay's
+// length).
 double TimedFork() {
+  // The profiler's own fork handling, as the module has it (registered once).
+  static const bool handled = (InitializeProfilerACe(), true);
+  benchmark::DoNotOptimize(handled);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) _exit(0);
@@ -316,7 +323,35 @@ void BM_ForkDuringReplay(benchmark::State& state) {
   }
   state.counters["forks_after_the_replay"] = static_cast<double>(unfinished);
 }
-BENCHMARK(BM_ForkDuringReplay)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each iteration records and replays anew: a fixed count keeps the run short.
+BENCHMARK(BM_ForkDuringReplay)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 PM_PEER_RATIO(BM_ForkDuringReplay, BM_ForkAlone);
+
+// The same fork while four other threads record without a pause.
+void BM_ForkWhileFourThreadsRecord(benchmark::State& state) {
+  TBenchProfiler& b = BenchProfiler();
+  b.Store->SetMemoryLimit(Int64(16) << 20);  // the process the fork copies stays small
+  b.Ace->Start();
+  std::atomic<bool> done{false};
+  std::atomic<int> started{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      started.fetch_add(1);
+      while (!done.load(std::memory_order_relaxed)) {
+        b.Profiler->EnterProc(kBenchClass, kBenchMethod, nullptr);
+        b.Profiler->ExitProc(kBenchClass, kBenchMethod, nullptr);
+      }
+    });
+  while (started.load() < 4) std::this_thread::yield();
+  for (auto _ : state) state.SetIterationTime(TimedFork());
+  done.store(true);
+  for (auto& t : threads) t.join();
+  b.Ace->Stop();
+  b.Store->Clear();
+  b.Store->SetMemoryLimit(kPairsMemory);
+}
+BENCHMARK(BM_ForkWhileFourThreadsRecord)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_ForkWhileFourThreadsRecord, BM_ForkAlone);
 
 }  // namespace
