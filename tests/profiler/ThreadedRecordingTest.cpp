@@ -126,6 +126,19 @@ std::string InAChildOfAFork(const std::function<int()>& AChild) {
   return "signal " + std::to_string(WTERMSIG(status));
 }
 
+// Runs AHost in a host process of its own (the test program started anew, so that the host's
+// threads and forks begin in a fresh process), which ends with AHost's answer; a host that
+// hangs is ended by its alarm, far above a normal run.
+void InAHostProcess(const std::function<int()>& AHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(120);
+        std::exit(AHost());
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // A host's own state, guarded for its forks the usual way: a handler registered at its start,
 // before the profiler's (the units start in main), takes the host's lock before every fork and
 // gives it back after it.
@@ -193,43 +206,41 @@ TEST(ProfilerThreads, AChildForkedWhileThreadsRecordFinalisesAndExits) {
   EXPECT_EQ(h.Export()->Calls.size(), 6u);
 }
 
-// A host whose thread holds the host's fork lock around profiled calls forks again and again
-// (run in a host process of its own, so that a fork that never returns is caught in time).
+// A host whose thread holds the host's fork lock around profiled calls forks again and again.
 TEST(ProfilerThreads, AHostsForkLockHeldAroundProfiledCallsLetsEveryForkThrough) {
   ASSERT_TRUE(gHostForkHandler);
-  EXPECT_EQ(InAChildOfAFork([] {
-              TProfilerHarness h;
-              IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
-              h.Raw->Start();
-              std::atomic<bool> done{false};
-              std::atomic<int> calls{0};
-              std::thread caller([&] {
-                while (!done.load()) {
-                  std::lock_guard g(gHostLock);
-                  NestedCall(bo);
-                  calls.fetch_add(1);
-                }
-              });
-              int failed = 0;
-              for (int n = 0; n < 100; ++n) {
-                while (calls.load() <= n) std::this_thread::yield();  // a call between any two forks
-                const pid_t pid = fork();
-                if (pid == 0) _exit(0);
-                int status = -1;
-                if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) ++failed;
-              }
-              done.store(true);
-              caller.join();
-              h.Raw->Stop();
-              return failed ? 4 : 0;
-            }),
-            "");
+  InAHostProcess([] {
+    TProfilerHarness h;
+    IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+    h.Raw->Start();
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    std::thread caller([&] {
+      while (!done.load()) {
+        std::lock_guard g(gHostLock);
+        NestedCall(bo);
+        calls.fetch_add(1);
+      }
+    });
+    int failed = 0;
+    for (int n = 0; n < 100; ++n) {
+      while (calls.load() <= n) std::this_thread::yield();  // a call between any two forks
+      const pid_t pid = fork();
+      if (pid == 0) _exit(0);
+      int status = -1;
+      if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) ++failed;
+    }
+    done.store(true);
+    caller.join();
+    h.Raw->Stop();
+    return failed ? 4 : 0;
+  });
 }
 
 // A fork while a replay is held half-way: made by another thread, and by the replaying thread
 // itself (platform code that starts a program from inside an output). The fork returns while
 // the replay still waits; the child records, replays and finalises on its own (or, forked
-// from inside the replay, exits as a failed exec does). Each case in a host process of its own.
+// from inside the replay, exits as a failed exec does).
 TEST(ProfilerThreads, AForkDuringAReplayReturnsAtOnceAndItsChildEnds) {
   // Waits inside the replay until let go; forked from there in the second case.
   struct THeldOutput : TLogOutput {
@@ -245,29 +256,27 @@ TEST(ProfilerThreads, AForkDuringAReplayReturnsAtOnceAndItsChildEnds) {
   };
   for (const bool fromTheReplay : {false, true}) {
     SCOPED_TRACE(fromTheReplay ? "forked by the replaying thread" : "forked beside the replay");
-    EXPECT_EQ(InAChildOfAFork([fromTheReplay] {
-                TProfilerHarness h;
-                IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
-                h.Raw->Start();
-                std::thread([&] { NestedCall(bo); }).join();
-                h.Raw->Stop();
-                IPtr<THeldOutput> out(New<THeldOutput>());
-                out->ForkHere = fromTheReplay;
-                if (fromTheReplay) out->LetGo.store(true);
-                std::thread replay(
-                    [&] { h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod); });
-                std::string child;
-                if (!fromTheReplay) {
-                  while (!out->Inside.load()) std::this_thread::yield();
-                  child = InAChildOfAFork([&] { return RecordReplayAndFinalise(h, bo); });
-                  out->LetGo.store(true);
-                }
-                replay.join();
-                if (fromTheReplay) child = out->Child;
-                if (!child.empty()) return 5;
-                return out->Calls.size() == 6 ? 0 : 6;
-              }),
-              "");
+    InAHostProcess([fromTheReplay] {
+      TProfilerHarness h;
+      IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+      h.Raw->Start();
+      std::thread([&] { NestedCall(bo); }).join();
+      h.Raw->Stop();
+      IPtr<THeldOutput> out(New<THeldOutput>());
+      out->ForkHere = fromTheReplay;
+      if (fromTheReplay) out->LetGo.store(true);
+      std::thread replay([&] { h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod); });
+      std::string child;
+      if (!fromTheReplay) {
+        while (!out->Inside.load()) std::this_thread::yield();
+        child = InAChildOfAFork([&] { return RecordReplayAndFinalise(h, bo); });
+        out->LetGo.store(true);
+      }
+      replay.join();
+      if (fromTheReplay) child = out->Child;
+      if (!child.empty()) return 5;
+      return out->Calls.size() == 6 ? 0 : 6;
+    });
   }
 }
 
