@@ -32,6 +32,18 @@
 #include "sys/system/Streams.h"
 #ifdef PM_TEST_XVFB
 #include "sys/vcl_x11/XPeer.h"
+
+// The few calls of the display library that list a server's windows (its header's names clash
+// with the platform's).
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+unsigned long XDefaultRootWindow(_XDisplay* display);
+int XQueryTree(_XDisplay* display, unsigned long window, unsigned long* root, unsigned long* parent,
+               unsigned long** children, unsigned int* count);
+int XSync(_XDisplay* display, int discard);
+int XFree(void* data);
+}
 #endif
 
 // Off in a fork's child that ends by exit() (see its test); the test program's own end still
@@ -380,6 +392,73 @@ TEST(Module, AChildForkedWhileAThreadIsInsideAnExportNeitherHangsNorWaits) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the idle child's export failed or hung, 12 the dialog did "
                                        "not open, 13 the child's exit hung or failed, 14 the child's exports hung "
                                        "or answered";
+}
+
+// A host that showed the settings dialog on a display (the module keeps its connection) forks;
+// one child ends by exit(), another unloads the module first. Neither sends anything on the
+// connection it shares with the parent: the parent's windows stay on the server, and the
+// dialog shows again.
+TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
+#ifndef PM_TEST_XVFB
+  GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
+#else
+  TXvfb xvfb;
+  if (!xvfb.Running()) GTEST_SKIP() << "no Xvfb";
+  ModuleCopy module("Qrnl.hbd");
+  const std::string path = module.Dir() + "/Qrnl.hbd";
+  const std::string shown = module.Dir() + "/test-artifacts/again.png";
+  std::ofstream(module.Dir() + "/twice.script") << "expect PmQuarnelPropertiesDialog\n  click .btnCancel\nend\n"
+                                                   "expect PmQuarnelPropertiesDialog\n  snapshot again\n"
+                                                   "  click .btnCancel\nend\n";
+  const pid_t host = fork();
+  if (host == 0) {
+    setenv("DISPLAY", xvfb.Name(), 1);
+    setenv("PELLAM_GUI_BACKEND", "x11", 1);
+    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/twice.script").c_str(), 1);
+    setenv("PM_BINARY_DIR", module.Dir().c_str(), 1);
+    _XDisplay* peer = XOpenDisplay(xvfb.Name());
+    if (!peer) _exit(10);
+    // The windows on the server, as another program sees them.
+    const auto windows = [peer] {
+      unsigned long root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(peer, XDefaultRootWindow(peer), &root, &parent, &children, &count);
+      std::set<unsigned long> all(children, children + count);
+      if (children) XFree(children);
+      return all;
+    };
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) _exit(11);
+    auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
+    edit(0);
+    const std::set<unsigned long> before = windows();
+    if (before.empty()) _exit(12);
+    const std::chrono::seconds limit(60);
+    if (StatusOfAForkedChild(limit, [] {
+          gNoLeakCheckHere = true;
+          std::exit(0);
+        }) != 0)
+      _exit(13);
+    if (StatusOfAForkedChild(limit, [lib] {
+          gNoLeakCheckHere = true;
+          dlclose(lib);
+          _exit(0);
+        }) != 0)
+      _exit(14);
+    XSync(peer, 0);
+    if (windows() != before) _exit(15);
+    edit(0);
+    if (access(shown.c_str(), F_OK) != 0) _exit(16);
+    _exit(0);
+  }
+  ASSERT_GT(host, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(host, &status, 0), host);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no peer, 11 no load, 12 no window of the host, 13 the child's exit hung or "
+                                       "failed, 14 the child's unload hung or failed, 15 the parent's windows "
+                                       "changed, 16 the dialog did not show again";
+#endif
 }
 
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {
