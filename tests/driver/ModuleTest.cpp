@@ -325,6 +325,15 @@ int StatusOfAForkedChild(std::chrono::seconds ALimit, const std::function<void()
   return status;
 }
 
+// Waits for a host process the test forked: it ends by itself with 0, else the code is explained.
+void ExpectTheHostEndsWell(pid_t host, const char* codes) {
+  ASSERT_GT(host, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(host, &status, 0), host);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << codes;
+}
+
 // A host that forks with the module loaded, and again after unloading it: the profiler's fork
 // handlers run with the module and go with it (a handler left behind would be called at an
 // address no longer mapped).
@@ -341,12 +350,8 @@ TEST(Module, AHostForksWithTheModuleLoadedAndAfterItsUnload) {
     if (StatusOfAForkedChild(std::chrono::seconds(60)) != 0) _exit(13);
     _exit(0);
   }
-  ASSERT_GT(host, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(host, &status, 0), host);
-  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the child with the module hung or failed, 12 not unloaded, "
-                                       "13 the child after the unload failed";
+  ExpectTheHostEndsWell(host, "10 no load, 11 the child with the module hung or failed, 12 not unloaded, "
+                                       "13 the child after the unload failed");
 }
 
 // A host forks while another of its threads is inside an export (the settings dialog, kept
@@ -385,19 +390,15 @@ TEST(Module, AChildForkedWhileAThreadIsInsideAnExportNeitherHangsNorWaits) {
     if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 0 && size() == 0); }) != 0) _exit(14);
     _exit(0);
   }
-  ASSERT_GT(host, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(host, &status, 0), host);
-  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the idle child's export failed or hung, 12 the dialog did "
+  ExpectTheHostEndsWell(host, "10 no load, 11 the idle child's export failed or hung, 12 the dialog did "
                                        "not open, 13 the child's exit hung or failed, 14 the child's exports hung "
-                                       "or answered";
+                                       "or answered");
 }
 
-// A host that showed the settings dialog on a display (the module keeps its connection) forks;
-// one child ends by exit(), another unloads the module first. Neither sends anything on the
-// connection it shares with the parent: the parent's windows stay on the server, and the
-// dialog shows again.
+// A host with the module loaded on a display (the module opens its connection at the load)
+// forks: children that ask the module for an answer, one that ends by exit(), one that unloads
+// the module first. None of them sends or reads anything on the connection it shares with the
+// parent: the answers come, the parent's windows stay on the server and its dialog shows.
 TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
 #ifndef PM_TEST_XVFB
   GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
@@ -407,14 +408,13 @@ TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
   ModuleCopy module("Qrnl.hbd");
   const std::string path = module.Dir() + "/Qrnl.hbd";
   const std::string shown = module.Dir() + "/test-artifacts/again.png";
-  std::ofstream(module.Dir() + "/twice.script") << "expect PmQuarnelPropertiesDialog\n  click .btnCancel\nend\n"
-                                                   "expect PmQuarnelPropertiesDialog\n  snapshot again\n"
-                                                   "  click .btnCancel\nend\n";
+  std::ofstream(module.Dir() + "/show.script")
+      << "expect PmQuarnelPropertiesDialog\n  snapshot again\n  click .btnCancel\nend\n";
   const pid_t host = fork();
   if (host == 0) {
     setenv("DISPLAY", xvfb.Name(), 1);
     setenv("PELLAM_GUI_BACKEND", "x11", 1);
-    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/twice.script").c_str(), 1);
+    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/show.script").c_str(), 1);
     setenv("PM_BINARY_DIR", module.Dir().c_str(), 1);
     _XDisplay* peer = XOpenDisplay(xvfb.Name());
     if (!peer) _exit(10);
@@ -430,15 +430,16 @@ TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) _exit(11);
     auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
-    edit(0);
+    auto who = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetWhoIsWho"));
     const std::set<unsigned long> before = windows();
     if (before.empty()) _exit(12);
     const std::chrono::seconds limit(60);
-    if (StatusOfAForkedChild(limit, [] {
-          gNoLeakCheckHere = true;
-          std::exit(0);
-        }) != 0)
-      _exit(13);
+    for (int i = 0; i < 10; ++i)  // each child after the one before, as a host starts programs
+      if (StatusOfAForkedChild(limit, [who] {
+            gNoLeakCheckHere = true;
+            std::exit(who() == 37004 ? 0 : 1);
+          }) != 0)
+        _exit(13);
     if (StatusOfAForkedChild(limit, [lib] {
           gNoLeakCheckHere = true;
           dlclose(lib);
@@ -451,13 +452,9 @@ TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
     if (access(shown.c_str(), F_OK) != 0) _exit(16);
     _exit(0);
   }
-  ASSERT_GT(host, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(host, &status, 0), host);
-  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no peer, 11 no load, 12 no window of the host, 13 the child's exit hung or "
+  ExpectTheHostEndsWell(host, "10 no peer, 11 no load, 12 no window of the host, 13 the child's export or exit hung or "
                                        "failed, 14 the child's unload hung or failed, 15 the parent's windows "
-                                       "changed, 16 the dialog did not show again";
+                                       "changed, 16 the dialog did not show");
 #endif
 }
 

@@ -1063,9 +1063,6 @@ class TX11Backend final : public IGuiBackend {
     if (fClosed) return;
     fClosed = true;
     fLost.store(true);
-    // A fork's child shares the parent's connection: it sends nothing there and leaves Xlib's
-    // memory as it is (freeing it would send).
-    if (getpid() != fOpenedIn) return;
     TPipeGuard guard;
     for (auto& [wnd, w] : fWindows) DropWindow(w);
     fWindows.clear();
@@ -1626,7 +1623,6 @@ class TX11Backend final : public IGuiBackend {
   int fWakeFd = -1;
   std::atomic<bool> fLost{false};
   bool fClosed = false;
-  const pid_t fOpenedIn = getpid();
   TX11Compose fCompose;  // dead keys and the Compose key
   int fAltGrMask = -1;    // AltGrMask()'s answer; -1 until it is read
   Integer fDpi = 0;
