@@ -4,12 +4,16 @@
 // Target: the buffered stream at least 0.5x of fwrite.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "appservices/AppServicesUnits.h"
 #include "common/PeerRatio.h"
@@ -123,6 +127,7 @@ BENCHMARK(BM_ReplayIntoStatistics)->Unit(benchmark::kMillisecond);
 void BM_OpenFiftyMegabyteProfile(benchmark::State& state) {
   InitProfilerBenchUnits();
   IPtr<IPmProfilingHandler> handler(New<TFrequencyHandler>(1000000));
+  // Made once for every run and repetition; removed at the exit.
   static const std::string path = [&] {
     TPmProfileOutputs outputs;
     for (auto& o : outputs) o = CFxProfilerOutputStatistic::New(handler);
@@ -149,7 +154,9 @@ void BM_OpenFiftyMegabyteProfile(benchmark::State& state) {
     CFxProfilerOutputStatistic::DisposeOutputs(outputs);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(path)));
-  std::filesystem::remove(path);
+  static struct TRemoveProfile {
+    ~TRemoveProfile() { std::filesystem::remove(path); }
+  } removeProfile;
 }
 BENCHMARK(BM_OpenFiftyMegabyteProfile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -168,6 +175,7 @@ class TBenchMemoryStore : public TPmProfilerDataStore {
 // The pairs a running benchmark records on each thread: a fixed count, so that the store in
 // memory holds all of them below its limit.
 constexpr Int64 kRecordedPairs = 2000000;
+constexpr Int64 kPairsMemory = 8 * (kRecordedPairs + 1) * 2 * TPmProfilerDataStore::kHeaderSize + (Int64(1) << 20);
 
 // One extension with its store: in memory, keeping every record (its limit is never
 // reached: each run records at most 8 threads' pairs and is cleared after), or the temporary
@@ -180,7 +188,7 @@ struct TBenchProfiler {
     Store = AFile ? IPtr<TPmProfilerDataStore>(New<TPmProfilerDataStore>())
                   : IPtr<TPmProfilerDataStore>(New<TBenchMemoryStore>());
     Store->Init();
-    Store->SetMemoryLimit(8 * (kRecordedPairs + 1) * 2 * TPmProfilerDataStore::kHeaderSize + (Int64(1) << 20));
+    Store->SetMemoryLimit(kPairsMemory);
     Ace->SetDataStore(IPtr<IPmProfilerDataStore>(Store.get()));
     Profiler = Ace->GetBOProfiler();
   }
@@ -253,5 +261,97 @@ BENCHMARK(BM_RunningPair)->Threads(1)->Threads(8)->Iterations(kRecordedPairs);
 // The same into the temporary file: the recording and the file's writes together.
 void BM_RunningPairToFile(benchmark::State& state) { RunningPair(state, true); }
 BENCHMARK(BM_RunningPairToFile)->Threads(1)->Iterations(kRecordedPairs);
+
+// A host's fork while the profiler replays a recording of 300,000 records on another thread,
+// beside a fork alone: only the fork's own call in the parent is timed (the child ends at once).
+// Run on two cores, so that the replaying thread does not take the forking thread's core.
+// Target: the fork during the replay near the fork alone (a ratio near 1.0x, not the replay's
+// length).
+double TimedFork() {
+  // The profiler's own fork handling, as the module has it (registered once).
+  static const bool handled = (InitializeProfilerACe(), true);
+  benchmark::DoNotOptimize(handled);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return seconds;
+}
+
+void BM_ForkAlone(benchmark::State& state) {
+  InitProfilerBenchUnits();
+  for (auto _ : state) state.SetIterationTime(TimedFork());
+}
+BENCHMARK(BM_ForkAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Tells when the replay has begun; counts what it hands over.
+class TStartedOutput : public TImplements<TInterfacedObject, IPmProfilerOutputExport> {
+ public:
+  void Init(Int64) override {}
+  Int64 GetPerformanceFrequency() override { return 1; }
+  void EnterProc(const IPtr<IPmProfilerMathodCallData>&, Int64, const IPtr<IPmMethodData>&) override { Seen(); }
+  void ExitProc(const IPtr<IPmProfilerMathodCallData>&, Int64, const IPtr<IPmMethodData>&, Integer) override {
+    Seen();
+  }
+  void Finish() override { Done.store(true); }
+  std::atomic<bool> Started{false}, Done{false};
+  Int64 Events = 0;
+
+ private:
+  void Seen() {
+    if (++Events == 1) Started.store(true);
+  }
+};
+
+void BM_ForkDuringReplay(benchmark::State& state) {
+  TBenchProfiler& b = BenchProfiler();
+  Int64 unfinished = 0;
+  for (auto _ : state) {
+    b.Ace->Start();
+    for (int i = 0; i < 150000; ++i) {
+      b.Profiler->EnterProc(kBenchClass, kBenchMethod, nullptr);
+      b.Profiler->ExitProc(kBenchClass, kBenchMethod, nullptr);
+    }
+    b.Ace->Stop();
+    IPtr<TStartedOutput> out(New<TStartedOutput>());
+    std::thread replay([&] { b.Ace->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod); });
+    while (!out->Started.load()) std::this_thread::yield();
+    state.SetIterationTime(TimedFork());
+    if (out->Done.load()) ++unfinished;  // the replay ended before the fork returned
+    replay.join();
+  }
+  state.counters["forks_after_the_replay"] = static_cast<double>(unfinished);
+}
+// Each iteration records and replays anew: a fixed count keeps the run short.
+BENCHMARK(BM_ForkDuringReplay)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+PM_PEER_RATIO(BM_ForkDuringReplay, BM_ForkAlone);
+
+// The same fork while four other threads record without a pause.
+void BM_ForkWhileFourThreadsRecord(benchmark::State& state) {
+  TBenchProfiler& b = BenchProfiler();
+  b.Store->SetMemoryLimit(Int64(16) << 20);  // the process the fork copies stays small
+  b.Ace->Start();
+  std::atomic<bool> done{false};
+  std::atomic<int> started{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      started.fetch_add(1);
+      while (!done.load(std::memory_order_relaxed)) {
+        b.Profiler->EnterProc(kBenchClass, kBenchMethod, nullptr);
+        b.Profiler->ExitProc(kBenchClass, kBenchMethod, nullptr);
+      }
+    });
+  while (started.load() < 4) std::this_thread::yield();
+  for (auto _ : state) state.SetIterationTime(TimedFork());
+  done.store(true);
+  for (auto& t : threads) t.join();
+  b.Ace->Stop();
+  b.Store->Clear();
+  b.Store->SetMemoryLimit(kPairsMemory);
+}
+BENCHMARK(BM_ForkWhileFourThreadsRecord)->UseManualTime()->Unit(benchmark::kMicrosecond);
+PM_PEER_RATIO(BM_ForkWhileFourThreadsRecord, BM_ForkAlone);
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "driver/uHbdExports.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "controls/uPmWaitWin.h"
 #include "driver/uHBDriver.h"
@@ -18,6 +21,29 @@ namespace {
 // handlers until the module is unmapped.
 constinit std::recursive_mutex gLock;
 constinit std::atomic<bool> gClosed{false};
+// Set in a fork's child when another thread of the parent was inside an export at the fork: what
+// it was changing may be half done, so the child's exports answer their failure results at once.
+constinit std::atomic<bool> gCaughtByFork{false};
+
+// The child's side of a host's fork (nothing is done before it, so the fork waits for nothing):
+// a lock held by a thread the child does not have is made anew, never waited for.
+void AfterForkInChild() {
+  if (gLock.try_lock()) {
+    gLock.unlock();
+    return;
+  }
+  new (&gLock) std::recursive_mutex;
+  gCaughtByFork.store(true, std::memory_order_relaxed);
+}
+
+// Added before the first export takes the lock; the module's unload removes it with the
+// module's other handlers.
+void AddForkHandler() noexcept {
+  static constinit std::atomic<bool> added{false};
+  if (!added.load(std::memory_order_acquire) && !added.exchange(true) &&
+      pthread_atfork(nullptr, nullptr, AfterForkInChild) != 0)
+    added.store(false);
+}
 
 thread_local int tDepth = 0;
 
@@ -64,6 +90,8 @@ class THostThreadCall {
 // settings dialog runs its loop here, whichever thread loaded the module).
 template <class F>
 int32_t Guard(F body) noexcept {
+  AddForkHandler();
+  if (gCaughtByFork.load(std::memory_order_relaxed)) return 0;
   try {
     std::lock_guard g(gLock);
     THostThreadCall call;
@@ -147,6 +175,7 @@ int32_t SetExtraProperty(const char16_t* name, const char16_t* value) noexcept {
 }
 
 void Close() noexcept {
+  AddForkHandler();
   std::lock_guard g(gLock);
   gClosed.store(true, std::memory_order_relaxed);
 }
@@ -158,7 +187,10 @@ void Reopen() noexcept {
 
 bool IsClosed() noexcept { return gClosed.load(std::memory_order_relaxed); }
 
-TExportLock::TExportLock() noexcept { gLock.lock(); }
+TExportLock::TExportLock() noexcept {
+  AddForkHandler();
+  gLock.lock();
+}
 TExportLock::~TExportLock() { gLock.unlock(); }
 
 }  // namespace HbdExports

@@ -4,6 +4,8 @@
 // the same thread may take again, so concurrent callers get the answers of some serial
 // order and an export called from inside another one (a host's message handled while a
 // dialog of the module is open) does not wait for itself.
+// A host's fork waits for nothing here. In its child, the exports answer as in the parent
+// when no other thread was inside one at the fork, else their failure results at once.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,8 @@ int32_t GetReceivedData(void* buffer, int32_t size) noexcept;
 int32_t SetExtraProperty(const char16_t* name, const char16_t* value) noexcept;
 
 // From here on every export answers its failure result without touching the platform;
-// waits for the exports in progress on other threads. Called when the module starts to
-// finalise (the process's exit handlers or the unload).
+// waits for the exports in progress on other threads (a fork's child has none: it waits for
+// nobody). Called when the module starts to finalise (the process's exit handlers or the unload).
 void Close() noexcept;
 // Lets the exports answer again (a test program that finalises and starts its units anew).
 void Reopen() noexcept;

@@ -1,12 +1,19 @@
 #include "profiler/uForkSafeMutex.h"
 
 namespace {
-// Held from LockAllForFork to UnlockAllAfterFork, so the list stays as it was locked.
+// Guards the list of mutexes. Held only to link or unlink one; a child walks the list without it
+// (a link or unlink caught half-way still leaves every node reachable forward, and none freed).
 constinit std::mutex gListLock;
-constinit TForkSafeMutex* gFirst = nullptr;  // under gListLock
+constinit TForkSafeMutex* gFirst = nullptr;
+
+struct TKept {
+  TKept* Next;
+  size_t Size;
+};
+constinit TKept* gKept = nullptr;  // only the child's forking thread adds, before any other runs
 }  // namespace
 
-TForkSafeMutex::TForkSafeMutex(TRank ARank) : fRank(ARank) {
+TForkSafeMutex::TForkSafeMutex(TChildHandler AHandler, void* AOwner) : fHandler(AHandler), fOwner(AOwner) {
   std::lock_guard g(gListLock);
   fNext = gFirst;
   if (gFirst) gFirst->fPrev = this;
@@ -20,14 +27,23 @@ TForkSafeMutex::~TForkSafeMutex() {
   if (fNext) fNext->fPrev = fPrev;
 }
 
-void TForkSafeMutex::LockAllForFork() {
-  gListLock.lock();
-  for (int rank = 0; rank < frRankCount; ++rank)
-    for (TForkSafeMutex* m = gFirst; m; m = m->fNext)
-      if (m->fRank == rank) m->fMutex.lock();
+void TForkSafeMutex::AfterForkInChild() {
+  new (&gListLock) std::mutex;
+  for (TForkSafeMutex* m = gFirst; m; m = m->fNext) {
+    const bool held = !m->fMutex.try_lock();
+    if (held)
+      new (&m->fMutex) std::recursive_mutex;
+    else
+      m->fMutex.unlock();
+    if (m->fHandler) m->fHandler(m->fOwner, held);
+  }
 }
 
-void TForkSafeMutex::UnlockAllAfterFork() {
-  for (TForkSafeMutex* m = gFirst; m; m = m->fNext) m->fMutex.unlock();
-  gListLock.unlock();
+void KeepAwayInChild(const void* AObject, size_t ASize) {
+  auto* kept = static_cast<TKept*>(std::malloc(sizeof(TKept) + ASize));
+  if (!kept) return;  // then it is lost, as it would be anyway
+  kept->Next = gKept;
+  kept->Size = ASize;
+  std::memcpy(kept + 1, AObject, ASize);
+  gKept = kept;
 }

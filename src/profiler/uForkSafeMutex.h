@@ -1,16 +1,21 @@
-// A mutex that a host's fork takes before the process is copied and gives back afterwards, in
-// the parent and in the child: the child never finds it held by a thread it does not have, nor
-// the data it guards half-changed. The fork takes the mutexes rank by rank, lowest first, so a
-// thread holding one may take only mutexes of a higher rank, and makes or frees none meanwhile.
+// A mutex that a host's fork never waits for. Nothing is taken before the fork; in the child,
+// where only the forking thread lives, a mutex that another thread of the parent held is made
+// anew, and its owner is told so: the data it guards may be half-changed and is given up there,
+// never read, written or freed. The forking thread's own hold stays (the mutex is recursive).
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <new>
 
 class TForkSafeMutex {
  public:
-  enum TRank { frRecording, frStore, frMethods, frRankCount };
+  // Called in the child, on the forking thread, for every mutex; AHeldAtFork when a thread the
+  // child does not have held it.
+  using TChildHandler = void (*)(void* AOwner, bool AHeldAtFork);
 
-  explicit TForkSafeMutex(TRank ARank);
+  explicit TForkSafeMutex(TChildHandler AHandler = nullptr, void* AOwner = nullptr);
   ~TForkSafeMutex();
   TForkSafeMutex(const TForkSafeMutex&) = delete;
   TForkSafeMutex& operator=(const TForkSafeMutex&) = delete;
@@ -19,13 +24,23 @@ class TForkSafeMutex {
   bool try_lock() { return fMutex.try_lock(); }
   void unlock() { fMutex.unlock(); }
 
-  // The fork handler's side: every mutex taken, then every one given back.
-  static void LockAllForFork();
-  static void UnlockAllAfterFork();
+  // The child's side of the fork: takes no lock, waits for nothing.
+  static void AfterForkInChild();
 
  private:
-  std::mutex fMutex;
-  const TRank fRank;
+  std::recursive_mutex fMutex;
+  const TChildHandler fHandler;
+  void* const fOwner;
   TForkSafeMutex* fPrev = nullptr;
   TForkSafeMutex* fNext = nullptr;
 };
+
+// Keeps what a vanished thread may have left half-changed out of every hand: its bytes go to a
+// list that nothing reads or frees (what they point to stays reachable, so the child's leak
+// check finds nothing lost), and the object starts anew, empty. Only in a fork's child.
+void KeepAwayInChild(const void* AObject, size_t ASize);
+template <class T>
+void GiveUpInChild(T& AObject) {
+  KeepAwayInChild(&AObject, sizeof(T));
+  new (&AObject) T();
+}

@@ -1,6 +1,7 @@
 #include "profiler/uProfilerACe.h"
 
 #include <linux/membarrier.h>
+#include <cerrno>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -184,6 +185,7 @@ class TRecordBlock {
 // block, except while profiling is paused and the thread is not in flight.
 struct TThreadBuffer {
   std::atomic<bool> InFlight{false};  // see TInFlight
+  const void* Thread = nullptr;       // its thread's slot mark: which thread it belongs to
   Cardinal ThreadID = 0;
   UInt64 Generation = 0;  // of the store whose ids are cached
   TMethodIds Ids;
@@ -204,8 +206,7 @@ struct TRecording {
   TPmProfilerDataStore* OwnStore = nullptr;
   std::vector<Cardinal> EnableThreads;
 
-  TForkSafeMutex BuffersLock{TForkSafeMutex::frRecording};
-  std::vector<std::shared_ptr<TThreadBuffer>> Buffers;
+  std::vector<std::shared_ptr<TThreadBuffer>> Buffers;  // under BuffersLock
 
   // Under BuffersLock.
   void HandOver(TThreadBuffer& b) {
@@ -223,6 +224,12 @@ struct TRecording {
     HandOver(*b);
     std::erase(Buffers, b);
   }
+  // In a fork's child: the buffers of the threads it does not have go unread (one may be half
+  // written); with the list itself caught half-changed, the forking thread's go too.
+  static void AfterForkInChild(void* ARecording, bool AHeldAtFork);
+
+  // Last, so that a fork's child never finds it listed beside members already destroyed.
+  TForkSafeMutex BuffersLock{&TRecording::AfterForkInChild, this};
 };
 
 namespace {
@@ -296,6 +303,7 @@ struct TThreadSlots {
     if (!found) {
       std::erase_if(Slots, [](const TSlot& s) { return s.Recording.expired(); });
       auto b = std::make_shared<TThreadBuffer>();
+      b->Thread = Using;
       b->ThreadID = TPmProfilerACe::CurrentThreadID();
       {
         std::lock_guard g(ARecording->BuffersLock);
@@ -315,11 +323,11 @@ constinit TThreadSlots* gAllSlots = nullptr;  // under gSlotsLock
 constinit std::atomic<bool> gSlotsKeyMade{false};
 constinit pthread_key_t gSlotsKey{};
 // kSlotsClosed outside the unit's initialisation and finalisation (changed under gSlotsLock): a
-// key made later would call this module's code as a thread ends after the unload. Above it, the
-// host's forks under way, in units of kForking: meanwhile a record waits at its start, so that no
-// thread is inside one as the process is copied. One word, read once by every record.
-constexpr unsigned kSlotsClosed = 1, kForking = 2;
+// key made later would call this module's code as a thread ends after the unload.
+constexpr unsigned kSlotsClosed = 1;
 constinit std::atomic<unsigned> gSlotsState{0};
+// The slots of threads a fork's child does not have: never freed nor handed over there.
+constinit TThreadSlots* gSlotsLeftByFork = nullptr;
 
 void Unlink(TThreadSlots* s) {  // under gSlotsLock
   if (s->Prev) s->Prev->Next = s->Next;
@@ -389,26 +397,13 @@ void ReopenThreadSlots() {
   gSlotsState.fetch_and(~kSlotsClosed, std::memory_order_seq_cst);
 }
 
-// Marks the thread as working on its slots for a record's length, once slots are handed out
-// and no fork is under way (a fork waits for the marked threads, so the record waits unmarked
-// for the fork); a record raised inside one (an exception notifier) keeps the mark.
+// Marks the thread as working on its slots for a record's length; a record raised inside one (an
+// exception notifier) keeps the mark.
 struct TUsingSlots {
   TUsingSlots() : Nested(tUsingSlots.load(std::memory_order_relaxed)) {
-    if (Nested) {
-      Open = !(gSlotsState.load(std::memory_order_relaxed) & kSlotsClosed);
-      return;
-    }
-    for (;;) {
-      MarkSelf(tUsingSlots);
-      // Seen after the mark: the unload or fork that set the state before waits for this mark.
-      const unsigned state = gSlotsState.load(std::memory_order_seq_cst);
-      if (state < kForking) {
-        Open = !(state & kSlotsClosed);
-        return;
-      }
-      tUsingSlots.store(false, std::memory_order_release);
-      gSlotsState.wait(state, std::memory_order_acquire);
-    }
+    if (!Nested) MarkSelf(tUsingSlots);
+    // Seen after the mark: the unload that closed the slots before waits for this mark.
+    Open = !(gSlotsState.load(Nested ? std::memory_order_relaxed : std::memory_order_seq_cst) & kSlotsClosed);
   }
   ~TUsingSlots() {
     if (!Nested) tUsingSlots.store(false, std::memory_order_release);
@@ -417,48 +412,35 @@ struct TUsingSlots {
   bool Open = false;
 };
 
-std::mutex gFormFactoryLock;
+TForkSafeMutex gFormFactoryLock;
 TPmProfilingFormFactory* gFormFactory = nullptr;
 
-// The fork's handlers. Before it: records are held at their start, the threads inside one are
-// waited for, and the locks that recording, stores and the unload take are taken; after it, in
-// the parent, all goes on. In the child only the forking thread lives: the marks of the others
-// are cleared (none of them is inside a record), so that the child's unload waits for nobody.
-void BeforeFork() {
-  gSlotsState.fetch_add(kForking, std::memory_order_seq_cst);
-  SeeAllThreadsStores();
-  gSlotsLock.lock();
-  for (TThreadSlots* s = gAllSlots; s; s = s->Next)
-    if (s->Using != &tUsingSlots)
-      while (s->Using->load(std::memory_order_acquire)) std::this_thread::yield();
-  TForkSafeMutex::LockAllForFork();
-  gFormFactoryLock.lock();
-}
-
-void UnlockAfterFork() {
-  gFormFactoryLock.unlock();
-  TForkSafeMutex::UnlockAllAfterFork();
-  gSlotsLock.unlock();
-}
-
-void AfterForkInParent() {
-  UnlockAfterFork();
-  gSlotsState.fetch_sub(kForking, std::memory_order_seq_cst);
-  gSlotsState.notify_all();
-}
-
-// No other fork is under way here either: the threads that began one are gone.
+// The fork's handler, in the child only: the parent's fork waits for nothing here. Only the
+// forking thread lives on: the other threads' slots are left as they are (one may be half
+// changed), their buffers dropped unread and the locks they held made anew (TForkSafeMutex).
 void AfterForkInChild() {
-  for (TThreadSlots* s = gAllSlots; s; s = s->Next)
-    if (s->Using != &tUsingSlots) s->Using->store(false, std::memory_order_relaxed);
-  UnlockAfterFork();
-  gSlotsState.fetch_and(kSlotsClosed, std::memory_order_seq_cst);
+  const int saved = errno;
+  new (&gSlotsLock) std::mutex;
+  TThreadSlots* own = nullptr;
+  for (TThreadSlots *s = gAllSlots, *next; s; s = next) {
+    next = s->Next;
+    if (s->Using == &tUsingSlots) {
+      own = s;
+      continue;
+    }
+    s->Next = gSlotsLeftByFork;
+    gSlotsLeftByFork = s;
+  }
+  gAllSlots = own;
+  if (own) own->Prev = own->Next = nullptr;
+  TForkSafeMutex::AfterForkInChild();
+  errno = saved;
 }
 
-// Once for the program (or the loaded module: its unload removes them with its other handlers).
+// Once for the program (or the loaded module: its unload removes it with its other handlers).
 void AddForkHandlers() {
   static constinit std::atomic<bool> added{false};
-  if (!added.exchange(true) && pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) != 0) added = false;
+  if (!added.exchange(true) && pthread_atfork(nullptr, nullptr, AfterForkInChild) != 0) added = false;
 }
 
 thread_local Cardinal tThreadID = 0;
@@ -505,6 +487,16 @@ void ProfiledRaise(os::TRaiseWork AWork, void* AContext) noexcept {
 
 using namespace profiler_detail;
 
+void profiler_detail::TRecording::AfterForkInChild(void* ARecording, bool AHeldAtFork) {
+  auto& r = *static_cast<TRecording*>(ARecording);
+  if (AHeldAtFork) {
+    GiveUpInChild(r.Buffers);
+    return;
+  }
+  // Erasing leaves each buffer alive: its thread's slots, kept aside, still hold it.
+  std::erase_if(r.Buffers, [](const std::shared_ptr<TThreadBuffer>& b) { return b->Thread != &tUsingSlots; });
+}
+
 void profiler_detail::TRecording::WaitForWriters() {
   SeeAllThreadsStores();
   std::lock_guard g(BuffersLock);
@@ -550,6 +542,16 @@ void TPmProfilerACe::DoInitialize() {
   fFrequency.store(kFrequency);
   fRecording->Enabled.store(0);
   fRecording->EnableThreads.clear();
+}
+
+void TPmProfilerACe::AfterForkInChild(void* AExtension, bool AHeldAtFork) {
+  auto& e = *static_cast<TPmProfilerACe*>(AExtension);
+  // The window is the parent's GUI thread's, on the parent's display connection: the child
+  // never shows, changes or frees it.
+  e.fControlForm = nullptr;
+  // The lock is held long only by a replay or the window's making, which change nothing of
+  // the rest; a pointer swapped meanwhile is whole either way. Only the list may be half grown.
+  if (AHeldAtFork) GiveUpInChild(e.fAreaHelpers);
 }
 
 void TPmProfilerACe::DoDispose() {

@@ -7,8 +7,9 @@
 // before a replay and when the thread ends. A writer marks itself in flight while it records;
 // stopping sets the start counter to 0 and waits for the writers in flight before it collects
 // the blocks, so a replay never runs beside writers.
-// A host's fork likewise waits for the threads inside a record and holds new records at their
-// start until it returns, so its child finds no thread marked and no lock held.
+// A host's fork waits for nothing here: its child, where only the forking thread lives, drops
+// the other threads' buffers unread, makes anew the locks they held and gives up what those
+// locks guarded (uForkSafeMutex.h).
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@
 
 #include "appservices/iPmProfiler.h"
 #include "appservices/uAppContext.h"
+#include "profiler/uForkSafeMutex.h"
 
 class TForm;
 class TPmProfilerDataStore;
@@ -86,6 +88,10 @@ class TPmProfilerACe
   // The area codes in getter order.
   static const std::array<const char16_t*, kAreaCount>& AreaCodes();
 
+  // The extension's own lock, which a fork's child finds free (the base's is not fork-safe).
+  void Lock() override { fLock.lock(); }
+  void Unlock() override { fLock.unlock(); }
+
   // IPmProfilerACeController
   IPtr<IPmProfilerDataStore> GetDataStore() override;
   // Only while stopped; publishes the exception area's profiler as GlobalEProfiler.
@@ -130,6 +136,7 @@ class TPmProfilerACe
   // Sets the counter to 0, waits for the writers in flight and hands every thread's records
   // to the store; returns the counter it had. Under the lock.
   Integer Pause();
+  static void AfterForkInChild(void* AExtension, bool AHeldAtFork);
 
   std::shared_ptr<profiler_detail::TRecording> fRecording;
   std::atomic<Int64> fFrequency{kFrequency};
@@ -137,4 +144,6 @@ class TPmProfilerACe
   std::array<IPtr<IPmProfiler>, kAreaCount> fProfilers;
   std::vector<IPtr<IPmProfilerArea>> fAreaHelpers;
   TForm* fControlForm = nullptr;
+  // Last, so that a fork's child never finds it listed beside members already destroyed.
+  TForkSafeMutex fLock{&TPmProfilerACe::AfterForkInChild, this};
 };

@@ -105,6 +105,14 @@ Cardinal TPmHashList::RegisterMethod(const String& AArea, const String& AClass, 
   return id;
 }
 
+void TPmHashList::AfterForkInChild(void* AList, bool AHeldAtFork) {
+  if (!AHeldAtFork) return;
+  auto& l = *static_cast<TPmHashList*>(AList);
+  GiveUpInChild(l.fHashList);
+  GiveUpInChild(l.fIndexOfId);
+  GiveUpInChild(l.fData);
+}
+
 void TPmHashList::Clear() {
   std::lock_guard g(fLock);
   fHashList.clear();
@@ -149,20 +157,38 @@ void TPmProfilerDataStore::OpenStreamLocked() {
 // A child of a fork holds the parent's file and shares its position with the parent: whatever
 // it wrote there (or truncated, or removed) would spoil the parent's recording. The child drops
 // the bytes it buffered, closes its handle and keeps the file's name out of its hands; a stream
-// in memory is the child's own copy and stays. True when the parent's stream was left.
-bool TPmProfilerDataStore::LeaveParentsStream() {
+// in memory is the child's own copy and stays.
+void TPmProfilerDataStore::LeaveParentsStream() {
   auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream);
-  if (!buffered || fStreamProcess == getpid()) return false;
+  if (!buffered || fStreamProcess == getpid()) return;
   buffered->Discard();
   delete fStream;
   fStream = nullptr;
+  fStreamProcess = kGivenUp;
   fTempFileName.clear();
   fTempDir.clear();
-  return true;
 }
 
 void TPmProfilerDataStore::OwnStreamLocked() {
-  if (LeaveParentsStream()) OpenStreamLocked();
+  LeaveParentsStream();
+  if (!fStream && fStreamProcess == kGivenUp) OpenStreamLocked();
+}
+
+// A stream that a thread the child does not have was writing or replaying may be half changed:
+// the child gives it up unread, with the file's name (the parent's), and starts a stream of its
+// own at its next use. An untouched one in memory is the child's own copy and stays.
+void TPmProfilerDataStore::AfterForkInChild(void* AStore, bool AHeldAtFork) {
+  auto& s = *static_cast<TPmProfilerDataStore*>(AStore);
+  if (!AHeldAtFork) {
+    s.LeaveParentsStream();
+    return;
+  }
+  if (!s.fStream) return;
+  KeepAwayInChild(&s.fStream, sizeof s.fStream);
+  s.fStream = nullptr;
+  s.fStreamProcess = kGivenUp;
+  GiveUpInChild(s.fTempFileName);
+  GiveUpInChild(s.fTempDir);
 }
 
 TStream* TPmProfilerDataStore::CreateStream() {

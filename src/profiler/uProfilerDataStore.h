@@ -71,15 +71,18 @@ class TPmHashList : public TImplements<TInterfacedObject, IPmHashListInternals, 
   IPtr<IPmProfilerMathodCallData> GetItem(Integer AIndex) override;
 
  private:
-  TForkSafeMutex fLock{TForkSafeMutex::frMethods};
+  static void AfterForkInChild(void* AList, bool AHeldAtFork);
   std::unordered_map<String, Cardinal> fHashList;
   std::unordered_map<Cardinal, size_t> fIndexOfId;
   std::vector<IPtr<IPmProfilerMathodCallData>> fData;
+  // Last, so that a fork's child never finds it listed beside members already destroyed.
+  TForkSafeMutex fLock{&TPmHashList::AfterForkInChild, this};
 };
 
 // Where the profiler records: every event as a small record appended to one stream, normally
 // a temporary file of the owner's own behind a write buffer, replayed into an output on demand.
-// A child of a fork leaves that file to the parent: it records into a stream of its own.
+// A child of a fork leaves that file to the parent: it records into a stream of its own, and so
+// it does in place of a stream that a thread it does not have was using at the fork.
 //
 // Record: tag 2 (enter) or 3 (exit), Int32 method id, Int64 counter, then 4, or 5 and the
 // per-call data record. A replay appends the end tag 1.
@@ -144,14 +147,15 @@ class TPmProfilerDataStore
   IPtr<IPmMethodData> ReadMethodData(TStream* AStream);
   void ClearLocked();
   void OpenStreamLocked();
-  bool LeaveParentsStream();
+  void LeaveParentsStream();
   // The process's own stream: a child of a fork gets a new one in place of the parent's.
   void OwnStreamLocked();
+  static void AfterForkInChild(void* AStore, bool AHeldAtFork);
 
   IPtr<IPmHashList> fMethodsList;
-  TForkSafeMutex fLock{TForkSafeMutex::frStore};
   TStream* fStream = nullptr;
-  Integer fStreamProcess = 0;  // the process that made fStream
+  Integer fStreamProcess = 0;  // the process that made fStream; kGivenUp for a stream left by a fork
+  static constexpr Integer kGivenUp = -1;
   bool fInMemory = false;
   bool fLimitReported = false;
   Int64 fMemoryLimit = kMemoryLimit;
@@ -159,4 +163,6 @@ class TPmProfilerDataStore
   static UInt64 NewGeneration();
   String fTempFileName;
   String fTempDir;
+  // Last, so that a fork's child never finds it listed beside members already destroyed.
+  TForkSafeMutex fLock{&TPmProfilerDataStore::AfterForkInChild, this};
 };

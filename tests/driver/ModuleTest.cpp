@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -31,7 +32,24 @@
 #include "sys/system/Streams.h"
 #ifdef PM_TEST_XVFB
 #include "sys/vcl_x11/XPeer.h"
+
+// The few calls of the display library that list a server's windows (its header's names clash
+// with the platform's).
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+unsigned long XDefaultRootWindow(_XDisplay* display);
+int XQueryTree(_XDisplay* display, unsigned long window, unsigned long* root, unsigned long* parent,
+               unsigned long** children, unsigned int* count);
+int XSync(_XDisplay* display, int discard);
+int XFree(void* data);
+}
 #endif
+
+// Off in a fork's child that ends by exit() (see its test); the test program's own end still
+// checks.
+bool gNoLeakCheckHere = false;
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return gNoLeakCheckHere; }
 
 namespace {
 
@@ -284,11 +302,15 @@ TEST(Module, AHostThreadThatRecordedStillUnloadsTheModule) {
   }
 }
 
-// Forks, the child ends at once (without the leak checker's end, which would count what the
-// tests before left in this process). The child's status, or -1 when it did not end in time.
-int StatusOfAForkedChild(std::chrono::seconds ALimit) {
+// Forks; the child runs AChild, which ends it, by default at once (without the leak checker's
+// end, which would count what the tests before left in this process). The child's status, or -1
+// when it did not end in time.
+int StatusOfAForkedChild(std::chrono::seconds ALimit, const std::function<void()>& AChild = [] { _exit(0); }) {
   const pid_t pid = fork();
-  if (pid == 0) _exit(0);
+  if (pid == 0) {
+    AChild();
+    _exit(0);
+  }
   if (pid < 0) return -1;
   const auto deadline = std::chrono::steady_clock::now() + ALimit;
   int status = 0;
@@ -301,6 +323,15 @@ int StatusOfAForkedChild(std::chrono::seconds ALimit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return status;
+}
+
+// Waits for a host process the test forked: it ends by itself with 0, else the code is explained.
+void ExpectTheHostEndsWell(pid_t host, const char* codes) {
+  ASSERT_GT(host, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(host, &status, 0), host);
+  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << codes;
 }
 
 // A host that forks with the module loaded, and again after unloading it: the profiler's fork
@@ -319,12 +350,112 @@ TEST(Module, AHostForksWithTheModuleLoadedAndAfterItsUnload) {
     if (StatusOfAForkedChild(std::chrono::seconds(60)) != 0) _exit(13);
     _exit(0);
   }
-  ASSERT_GT(host, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(host, &status, 0), host);
-  EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 no load, 11 the child with the module hung or failed, 12 not unloaded, "
-                                       "13 the child after the unload failed";
+  ExpectTheHostEndsWell(host, "10 no load, 11 the child with the module hung or failed, 12 not unloaded, "
+                                       "13 the child after the unload failed");
+}
+
+// A host forks while another of its threads is inside an export (the settings dialog, kept
+// open by a script, in EditProperties). The child's exit() ends at once, and an export called in
+// the child answers its failure result at once, changing nothing; forked while the module was
+// idle, the child's export answers as the parent's. Each child under a limit the host enforces.
+TEST(Module, AChildForkedWhileAThreadIsInsideAnExportNeitherHangsNorWaits) {
+  ModuleCopy module("Qrnl.hbd");
+  const std::string path = module.Dir() + "/Qrnl.hbd";
+  const std::string inside = module.Dir() + "/test-artifacts/inside.png";
+  std::ofstream(module.Dir() + "/open.script")
+      << "expect PmQuarnelPropertiesDialog\n  snapshot inside\n  wait 600000\nend\n";
+  const pid_t host = fork();
+  if (host == 0) {
+    setenv("PELLAM_GUI_BACKEND", "headless", 1);
+    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/open.script").c_str(), 1);
+    setenv("PM_BINARY_DIR", module.Dir().c_str(), 1);
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) _exit(10);
+    auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
+    auto who = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetWhoIsWho"));
+    auto size = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetPropertiesSize"));
+    const std::chrono::seconds limit(60);
+    // The children end by exit(), through the module's exit handler; their leak check would
+    // miss what the parent's other threads held on their stacks.
+    const auto exitWith = [](bool AOk) {
+      gNoLeakCheckHere = true;
+      std::exit(AOk ? 0 : 1);
+    };
+    if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 37004); }) != 0) _exit(11);
+    std::thread([edit] { edit(0); }).detach();
+    for (int i = 0; i < 6000 && access(inside.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (access(inside.c_str(), F_OK) != 0) _exit(12);
+    if (StatusOfAForkedChild(limit, [&] { exitWith(true); }) != 0) _exit(13);
+    if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 0 && size() == 0); }) != 0) _exit(14);
+    _exit(0);
+  }
+  ExpectTheHostEndsWell(host, "10 no load, 11 the idle child's export failed or hung, 12 the dialog did "
+                                       "not open, 13 the child's exit hung or failed, 14 the child's exports hung "
+                                       "or answered");
+}
+
+// A host with the module loaded on a display (the module opens its connection at the load)
+// forks: children that ask the module for an answer, one that ends by exit(), one that unloads
+// the module first. None of them sends or reads anything on the connection it shares with the
+// parent: the answers come, the parent's windows stay on the server and its dialog shows.
+TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
+#ifndef PM_TEST_XVFB
+  GTEST_SKIP() << "built without X11; the Xvfb run is skipped";
+#else
+  TXvfb xvfb;
+  if (!xvfb.Running()) GTEST_SKIP() << "no Xvfb";
+  ModuleCopy module("Qrnl.hbd");
+  const std::string path = module.Dir() + "/Qrnl.hbd";
+  const std::string shown = module.Dir() + "/test-artifacts/again.png";
+  std::ofstream(module.Dir() + "/show.script")
+      << "expect PmQuarnelPropertiesDialog\n  snapshot again\n  click .btnCancel\nend\n";
+  const pid_t host = fork();
+  if (host == 0) {
+    setenv("DISPLAY", xvfb.Name(), 1);
+    setenv("PELLAM_GUI_BACKEND", "x11", 1);
+    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/show.script").c_str(), 1);
+    setenv("PM_BINARY_DIR", module.Dir().c_str(), 1);
+    _XDisplay* peer = XOpenDisplay(xvfb.Name());
+    if (!peer) _exit(10);
+    // The windows on the server, as another program sees them.
+    const auto windows = [peer] {
+      unsigned long root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(peer, XDefaultRootWindow(peer), &root, &parent, &children, &count);
+      std::set<unsigned long> all(children, children + count);
+      if (children) XFree(children);
+      return all;
+    };
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) _exit(11);
+    auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
+    auto who = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetWhoIsWho"));
+    const std::set<unsigned long> before = windows();
+    if (before.empty()) _exit(12);
+    const std::chrono::seconds limit(60);
+    for (int i = 0; i < 10; ++i)  // each child after the one before, as a host starts programs
+      if (StatusOfAForkedChild(limit, [who] {
+            gNoLeakCheckHere = true;
+            std::exit(who() == 37004 ? 0 : 1);
+          }) != 0)
+        _exit(13);
+    if (StatusOfAForkedChild(limit, [lib] {
+          gNoLeakCheckHere = true;
+          dlclose(lib);
+          _exit(0);
+        }) != 0)
+      _exit(14);
+    XSync(peer, 0);
+    if (windows() != before) _exit(15);
+    edit(0);
+    if (access(shown.c_str(), F_OK) != 0) _exit(16);
+    _exit(0);
+  }
+  ExpectTheHostEndsWell(host, "10 no peer, 11 no load, 12 no window of the host, 13 the child's export or exit hung or "
+                                       "failed, 14 the child's unload hung or failed, 15 the parent's windows "
+                                       "changed, 16 the dialog did not show");
+#endif
 }
 
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {

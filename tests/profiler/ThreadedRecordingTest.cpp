@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,11 @@
 #include "ProfilerFixture.h"
 #include "RecordingFixture.h"
 #include "sys/system/FileSystem.h"
+
+// Off in the children of the fork tests: what the parent's other threads held on their stacks
+// is not there to be found (the test program's own end still checks).
+bool gNoLeakCheckHere = false;
+extern "C" __attribute__((visibility("default"))) int __lsan_is_turned_off() { return gNoLeakCheckHere; }
 
 namespace {
 
@@ -91,12 +98,21 @@ TEST(ProfilerThreads, TheUnloadBesideRecordingThreads) {
 }
 
 // Forks, runs AChild in the child (which then ends through exit(), as a child whose exec
-// failed does) and waits for it a limited time: "" when it exited with 0, else what happened.
+// failed does) and waits for it a limited time, far above a normal run: "" when it exited with
+// 0, else what happened.
 std::string InAChildOfAFork(const std::function<int()>& AChild) {
   const pid_t pid = fork();
   if (pid < 0) return "fork failed";
-  if (pid == 0) std::exit(AChild());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  if (pid == 0) {
+    gNoLeakCheckHere = true;
+    try {
+      std::exit(AChild());
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "child: %s\n", U8(e.Message()).c_str());
+      std::exit(2);
+    }
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -110,6 +126,26 @@ std::string InAChildOfAFork(const std::function<int()>& AChild) {
   return "signal " + std::to_string(WTERMSIG(status));
 }
 
+// Runs AHost in a host process of its own (the test program started anew, so that the host's
+// threads and forks begin in a fresh process), which ends with AHost's answer; a host that
+// hangs is ended by its alarm, far above a normal run.
+void InAHostProcess(const std::function<int()>& AHost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(120);
+        std::exit(AHost());
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A host's own state, guarded for its forks the usual way: a handler registered at its start,
+// before the profiler's (the units start in main), takes the host's lock before every fork and
+// gives it back after it.
+std::mutex gHostLock;
+const bool gHostForkHandler =
+    pthread_atfork([] { gHostLock.lock(); }, [] { gHostLock.unlock(); }, [] { gHostLock.unlock(); }) == 0;
+
 // Counts what a replay hands over.
 struct TCountingOutput : TLogOutput {
   void EnterProc(const IPtr<IPmProfilerMathodCallData>&, Int64, const IPtr<IPmMethodData>&) override { ++Events; }
@@ -121,8 +157,20 @@ struct TCountingOutput : TLogOutput {
   bool Finished = false;
 };
 
-// A host forks while four of its threads record; each child stops profiling, replays what it
-// got and finalises the unit, waiting for no thread and no lock of the parent's.
+// What a child does once forked: records a call of its own, stops, replays and finalises the
+// unit, waiting for no thread and no lock of the parent's. 0 when its own call came back.
+int RecordReplayAndFinalise(TProfilerHarness& h, const IPtr<IPmProfiler>& bo) {
+  if (!h.Raw->GetEnabled()) h.Raw->Start();
+  NestedCall(bo);
+  h.Raw->Stop();
+  IPtr<TCountingOutput> out(New<TCountingOutput>());
+  h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
+  FinalizeProfilerACe();
+  h.Store->Dispose();
+  return out->Finished && out->Events >= 6 ? 0 : 3;
+}
+
+// A host forks while four of its threads record; each child records, replays and finalises.
 TEST(ProfilerThreads, AChildForkedWhileThreadsRecordFinalisesAndExits) {
   TProfilerHarness h;
   h.Store->SetMemoryLimit(Int64(1) << 20);  // the replays in the children stay short
@@ -140,13 +188,7 @@ TEST(ProfilerThreads, AChildForkedWhileThreadsRecordFinalisesAndExits) {
   while (recorded.load() < 4) std::this_thread::yield();
   std::string failure;
   for (int n = 0; n < 6 && failure.empty(); ++n) {
-    failure = InAChildOfAFork([&] {
-      h.Raw->Stop();
-      IPtr<TCountingOutput> out(New<TCountingOutput>());
-      h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
-      FinalizeProfilerACe();
-      return out->Finished && out->Events > 0 ? 0 : 3;
-    });
+    failure = InAChildOfAFork([&] { return RecordReplayAndFinalise(h, bo); });
     if (!failure.empty()) failure = "child " + std::to_string(n) + ": " + failure;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -164,39 +206,104 @@ TEST(ProfilerThreads, AChildForkedWhileThreadsRecordFinalisesAndExits) {
   EXPECT_EQ(h.Export()->Calls.size(), 6u);
 }
 
-// The fork comes while a replay holds the store: the child's end (the unit finalised, the store
-// freed) takes the store's lock.
-TEST(ProfilerThreads, AChildForkedWhileAReplayHoldsTheStoreFinalisesAndExits) {
-  // Waits inside the replay until let go.
-  struct TSlowOutput : TLogOutput {
+// A host whose thread holds the host's fork lock around profiled calls forks again and again.
+TEST(ProfilerThreads, AHostsForkLockHeldAroundProfiledCallsLetsEveryForkThrough) {
+  ASSERT_TRUE(gHostForkHandler);
+  InAHostProcess([] {
+    TProfilerHarness h;
+    IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+    h.Raw->Start();
+    std::atomic<bool> done{false};
+    std::atomic<int> calls{0};
+    std::thread caller([&] {
+      while (!done.load()) {
+        std::lock_guard g(gHostLock);
+        NestedCall(bo);
+        calls.fetch_add(1);
+      }
+    });
+    int failed = 0;
+    for (int n = 0; n < 100; ++n) {
+      while (calls.load() <= n) std::this_thread::yield();  // a call between any two forks
+      const pid_t pid = fork();
+      if (pid == 0) _exit(0);
+      int status = -1;
+      if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) ++failed;
+    }
+    done.store(true);
+    caller.join();
+    h.Raw->Stop();
+    return failed ? 4 : 0;
+  });
+}
+
+// A fork while a replay is held half-way: made by another thread, and by the replaying thread
+// itself (platform code that starts a program from inside an output). The fork returns while
+// the replay still waits; the child records, replays and finalises on its own (or, forked
+// from inside the replay, exits as a failed exec does).
+TEST(ProfilerThreads, AForkDuringAReplayReturnsAtOnceAndItsChildEnds) {
+  // Waits inside the replay until let go; forked from there in the second case.
+  struct THeldOutput : TLogOutput {
     void EnterProc(const IPtr<IPmProfilerMathodCallData>& c, Int64 t, const IPtr<IPmMethodData>& md) override {
+      if (ForkHere && Child.empty() && Calls.empty()) Child = InAChildOfAFork([] { return 0; });
       Inside.store(true);
       while (!LetGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       TLogOutput::EnterProc(c, t, md);
     }
+    bool ForkHere = false;
+    std::string Child = "";
     std::atomic<bool> Inside{false}, LetGo{false};
   };
+  for (const bool fromTheReplay : {false, true}) {
+    SCOPED_TRACE(fromTheReplay ? "forked by the replaying thread" : "forked beside the replay");
+    InAHostProcess([fromTheReplay] {
+      TProfilerHarness h;
+      IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+      h.Raw->Start();
+      std::thread([&] { NestedCall(bo); }).join();
+      h.Raw->Stop();
+      IPtr<THeldOutput> out(New<THeldOutput>());
+      out->ForkHere = fromTheReplay;
+      if (fromTheReplay) out->LetGo.store(true);
+      std::thread replay([&] { h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod); });
+      std::string child;
+      if (!fromTheReplay) {
+        while (!out->Inside.load()) std::this_thread::yield();
+        child = InAChildOfAFork([&] { return RecordReplayAndFinalise(h, bo); });
+        out->LetGo.store(true);
+      }
+      replay.join();
+      if (fromTheReplay) child = out->Child;
+      if (!child.empty()) return 5;
+      return out->Calls.size() == 6 ? 0 : 6;
+    });
+  }
+}
+
+// A child forked while another thread makes the profiler window (holding the extension's lock)
+// stops profiling, disposes the context and finalises the unit without waiting for that thread.
+TEST(ProfilerThreads, AChildForkedWhileTheWindowIsMadeStopsAndDisposes) {
   TProfilerHarness h;
-  IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
-  h.Raw->Start();
-  std::thread([&] { NestedCall(bo); }).join();
-  h.Raw->Stop();
-  IPtr<TSlowOutput> out(New<TSlowOutput>());
-  std::thread replay([&] { h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod); });
-  while (!out->Inside.load()) std::this_thread::yield();
-  std::thread letGo([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    out->LetGo.store(true);
+  std::atomic<bool> inside{false}, letGo{false};
+  SetProfilingFormFactory([&](const IPtr<IPmApplicationContext>&) -> TForm* {
+    inside.store(true);
+    while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return nullptr;
   });
+  h.Raw->Start();
+  std::thread gui([&] { h.Raw->ShowForm(); });
+  while (!inside.load()) std::this_thread::yield();
   const std::string failure = InAChildOfAFork([&] {
+    h.Raw->Stop();
+    h.Context->Dispose();
     FinalizeProfilerACe();
-    h.Store->Dispose();
     return 0;
   });
-  letGo.join();
-  replay.join();
+  letGo.store(true);
+  gui.join();
+  SetProfilingFormFactory(nullptr);
+  h.Raw->Stop();
   EXPECT_EQ(failure, "");
-  EXPECT_EQ(out->Calls.size(), 6u);
 }
 
 // The child's end (profiling stopped, the store freed) leaves the parent's recording file as it

@@ -2,6 +2,7 @@
 // No exception ever reaches the host: every export answers its failure result instead,
 // also once the module has begun to finalise.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -66,6 +67,7 @@ namespace {
 // Made at load and freed at unload.
 constinit TUnitRunner* gUnits = nullptr;
 constinit std::atomic<bool> gUnloaded{false};
+constinit pid_t gLoadedIn = 0;  // the process that loaded the module
 
 void Detach() noexcept {
   try {
@@ -80,10 +82,13 @@ void Detach() noexcept {
 // unload, which then does not come. The project still stops (threads, logs, hooks) from
 // here; the units are not finalised and the statics stay, as the process ends. A host's exit
 // handler that runs later gets failure results.
+// A child of a host's fork stops nothing: the project's threads, its log and recording files and
+// its display connection are the parent's, and a lock the child finds held would never be let
+// go. Its exit leaves them all to the parent.
 void DetachAtExit(void*) {
   if (gUnloaded.exchange(true)) return;
   HbdExports::Close();
-  Detach();
+  if (getpid() == gLoadedIn) Detach();
 }
 
 // The graphics libraries stay loaded once loaded: unloading them with the module and loading
@@ -100,6 +105,7 @@ void PinGraphicsLibraries() noexcept {
 }
 
 __attribute__((constructor)) void ModuleLoad() noexcept {
+  gLoadedIn = getpid();
   PinGraphicsLibraries();
   gUnits = new (std::nothrow) TUnitRunner;
   if (!gUnits) return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <shared_mutex>
 #include <vector>
@@ -65,6 +66,15 @@ void FreeRecordAtThreadExit(void* record) {
     }
 }
 
+// A fork's child finds the lock free: a thread it does not have may have held it at the fork
+// (ending, or raising its first exception). The list stays walkable forward either way.
+void AfterForkInChild() {
+  if (gRecordsLock.try_lock())
+    gRecordsLock.unlock();
+  else
+    new (&gRecordsLock) std::mutex;
+}
+
 TLastStack* ThreadRecord() {
   return gKeyMade.load(std::memory_order_acquire) ? static_cast<TLastStack*>(pthread_getspecific(gRecordKey))
                                                    : nullptr;
@@ -80,6 +90,9 @@ TLastStack* MakeThreadRecord() noexcept {
       return nullptr;
     }
     gKeyMade.store(true, std::memory_order_release);
+    // Once for the program or the loaded module (its unload removes it with its other handlers).
+    static constinit bool forkHandled = false;
+    if (!forkHandled) forkHandled = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
   }
   if (pthread_setspecific(gRecordKey, r) != 0) {
     std::free(r);

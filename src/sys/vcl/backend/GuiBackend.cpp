@@ -5,7 +5,10 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <pthread.h>
 #include <syslog.h>
+
+#include <new>
 
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
@@ -149,6 +152,16 @@ class THeadlessBackend final : public IGuiBackend {
     ++fCounters.Beeps;
   }
 
+  // In a fork's child: a thread it does not have may have held the lock or waited on the
+  // condition (destroying that would wait for it); both start anew.
+  void AfterForkInChild() {
+    if (fLock.try_lock())
+      fLock.unlock();
+    else
+      new (&fLock) std::mutex;
+    new (&fCond) std::condition_variable;
+  }
+
   THeadlessCounters fCounters;
 
  private:
@@ -171,6 +184,7 @@ class THeadlessBackend final : public IGuiBackend {
   std::mutex fLock;
   std::condition_variable fCond;
   bool fWoken = false;
+
   String fClipboard;
   IGuiEventSink* fSink = nullptr;
 };
@@ -200,6 +214,27 @@ std::unique_ptr<IGuiBackend> ChooseBackend() {
 
 void WakeMainThreadHook() { GuiBackend().Wake(); }
 
+// A fork's child shares the parent's display connection: whatever it sent or read there would
+// mix with the parent's requests and replies. The child's windows go to a headless backend; the
+// parent's backend is kept aside, never used nor freed there.
+IGuiBackend* gLeftByFork = nullptr;
+
+void AfterForkInChild() {
+  new (&gBackendLock) std::mutex;
+  if (!gBackend) return;
+  if (auto* headless = dynamic_cast<THeadlessBackend*>(gBackend)) return headless->AfterForkInChild();
+  gLeftByFork = gBackend;
+  gBackend = new THeadlessBackend;
+  gBackend->SetEventSink(&InputRouter());
+  gBackendSeen.store(gBackend, std::memory_order_release);
+}
+
+// Once for the program or the loaded module (its unload removes it with its other handlers).
+void AddForkHandler() {  // under gBackendLock
+  static bool added = false;
+  if (!added) added = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<IGuiBackend> CreateHeadlessBackend() { return std::make_unique<THeadlessBackend>(); }
@@ -209,6 +244,7 @@ void SetX11BackendFactory(TGuiBackendFactory factory) { gX11Factory.store(factor
 IGuiBackend& GuiBackend() {
   if (IGuiBackend* b = gBackendSeen.load(std::memory_order_acquire)) return *b;
   std::lock_guard g(gBackendLock);
+  AddForkHandler();
   if (!gBackend) {
     gBackend = ChooseBackend().release();
     gBackend->SetEventSink(&InputRouter());
@@ -224,6 +260,7 @@ void ReleaseLostGuiBackend() {
 
 std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend) {
   std::lock_guard g(gBackendLock);
+  AddForkHandler();
   std::unique_ptr<IGuiBackend> old(gBackend);
   gBackend = backend.release();
   if (gBackend) gBackend->SetEventSink(&InputRouter());
