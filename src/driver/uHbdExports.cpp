@@ -21,12 +21,13 @@ namespace {
 // handlers until the module is unmapped.
 constinit std::recursive_mutex gLock;
 constinit std::atomic<bool> gClosed{false};
-// Set in a fork's child when another thread of the parent was inside an export at the fork: what
-// it was changing may be half done, so the child's exports answer their failure results at once.
+// Set in a fork's child when a thread of the parent was inside an export at the fork (the forking
+// thread too: the lock knows its owner by a thread id that is another in the child): what it was
+// changing may be half done, so the child's exports answer their failure results at once.
 constinit std::atomic<bool> gCaughtByFork{false};
 
 // The child's side of a host's fork (nothing is done before it, so the fork waits for nothing):
-// a lock held by a thread the child does not have is made anew, never waited for.
+// a lock held at the fork is made anew, never waited for.
 void AfterForkInChild() {
   if (gLock.try_lock()) {
     gLock.unlock();
