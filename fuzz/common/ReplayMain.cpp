@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include <sanitizer/common_interface_defs.h>
 
 #include "common/FuzzRegistry.h"
 
@@ -99,11 +98,12 @@ void OnDeadlySignal(int sig) {
 }
 
 void InstallHooks() {
-  // A sanitizer report (with abort_on_error, before the abort). g++ links the undefined-
-  // behaviour checker as a run time of its own, with its own callback.
-  __sanitizer_set_death_callback(DumpInput);
+  // A sanitizer report (with abort_on_error, before the abort). Looked up rather than linked,
+  // so that a tree built without sanitizers links too. g++ links the undefined-behaviour
+  // checker as a run time of its own, with its own callback.
+  using TSetCallback = void (*)(void (*)());
+  if (auto set = reinterpret_cast<TSetCallback>(::dlsym(RTLD_DEFAULT, "__sanitizer_set_death_callback"))) set(DumpInput);
   if (void* ubsan = ::dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
-    using TSetCallback = void (*)(void (*)());
     if (auto set = reinterpret_cast<TSetCallback>(::dlsym(ubsan, "__sanitizer_set_death_callback"))) set(DumpInput);
     ::dlclose(ubsan);
   }

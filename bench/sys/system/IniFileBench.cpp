@@ -16,10 +16,14 @@
 namespace {
 std::atomic<size_t> gHeap{0}, gPeak{0};
 
+// GCC inlines this into the deletes of other files and then takes free() for a mismatch with new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void Release(void* p) {
   if (p) gHeap -= malloc_usable_size(p);
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 void Count(void* p) {
   const size_t now = gHeap += malloc_usable_size(p);
