@@ -38,9 +38,23 @@ class X11KeyInputTest : public X11BackendTest {
     f->HandleNeeded();
     const unsigned long xf = XWin(f);
     ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xf && GetActiveWindow() == f->Handle(); }));
+    ClickOn(c);
+    ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == c->Handle(); }));
+  }
+  // A click at the control's centre that has landed, as a person sees it land before typing:
+  // openbox may take the keyboard away and back while it handles a click in a window it
+  // manages, and a key pressed meanwhile is lost to it.
+  void ClickOn(TControl* c) {
+    struct TLanded {
+      int ups = 0;
+      void Up(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++ups; }
+    } landed;
+    const TMouseEvent kept = c->OnMouseUp;
+    c->OnMouseUp = TMouseEvent(&landed, &TLanded::Up);
     const TPoint at = Centre(c);
     peer->Click(at.X, at.Y);
-    ASSERT_TRUE(PumpApplicationUntil([&] { return GetFocus() == c->Handle(); }));
+    EXPECT_TRUE(PumpApplicationUntil([&] { return landed.ups > 0; })) << "the click did not land";
+    c->OnMouseUp = kept;
   }
   // A key by its symbol (Shift and AltGr as its level needs), with "Ctrl+", "Shift+", "Alt+"
   // and "AltGr+" held for it; false when no key gives the symbol.
@@ -301,8 +315,7 @@ TEST_F(X11KeyInputTest, AMenuClosesOnAClickInAnotherProgramOrWhenTheKeyboardGoes
   for (const TWay& way : ways) {
     SCOPED_TRACE(way.Name);
     CloseActivePopupMenu();  // one a failed way left open
-    const TPoint at = Centre(edit);
-    peer->Click(at.X, at.Y);
+    ClickOn(edit);
     ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xf && GetFocus() == edit->Handle(); }));
     ASSERT_TRUE(Press("Shift+F10"));
     ASSERT_TRUE(PumpApplicationUntil([&] {
