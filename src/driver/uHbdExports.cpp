@@ -5,12 +5,12 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <new>
 
 #include "controls/uPmWaitWin.h"
 #include "driver/uHBDriver.h"
 #include "sys/system/Threads.h"
 #include "sys/system/ScopeExit.h"
+#include "sys/system/SyncObjs.h"
 #include "sys/vcl/backend/GuiBackend.h"
 #include "sys/vcl/win/WinApi.h"
 
@@ -22,19 +22,14 @@ namespace {
 constinit std::recursive_mutex gLock;
 constinit std::atomic<bool> gClosed{false};
 // Set in a fork's child when a thread of the parent was inside an export at the fork (the forking
-// thread too: the lock knows its owner by a thread id that is another in the child): what it was
-// changing may be half done, so the child's exports answer their failure results at once.
+// thread too, MakeAnewInForkChild): what it was changing may be half done, so the child's exports
+// answer their failure results at once.
 constinit std::atomic<bool> gCaughtByFork{false};
 
 // The child's side of a host's fork (nothing is done before it, so the fork waits for nothing):
 // a lock held at the fork is made anew, never waited for.
 void AfterForkInChild() {
-  if (gLock.try_lock()) {
-    gLock.unlock();
-    return;
-  }
-  new (&gLock) std::recursive_mutex;
-  gCaughtByFork.store(true, std::memory_order_relaxed);
+  if (MakeAnewInForkChild(gLock)) gCaughtByFork.store(true, std::memory_order_relaxed);
 }
 
 // Added before the first export takes the lock; the module's unload removes it with the

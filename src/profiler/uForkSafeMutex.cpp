@@ -1,5 +1,10 @@
 #include "profiler/uForkSafeMutex.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "sys/system/SyncObjs.h"
+
 namespace {
 // Guards the list of mutexes. Held only to link or unlink one; a child walks the list without it
 // (a link or unlink caught half-way still leaves every node reachable forward, and none freed).
@@ -8,7 +13,6 @@ constinit TForkSafeMutex* gFirst = nullptr;
 
 struct TKept {
   TKept* Next;
-  size_t Size;
 };
 constinit TKept* gKept = nullptr;  // only the child's forking thread adds, before any other runs
 }  // namespace
@@ -30,11 +34,7 @@ TForkSafeMutex::~TForkSafeMutex() {
 void TForkSafeMutex::AfterForkInChild() {
   new (&gListLock) std::mutex;
   for (TForkSafeMutex* m = gFirst; m; m = m->fNext) {
-    const bool held = !m->fMutex.try_lock();
-    if (held)
-      new (&m->fMutex) std::recursive_mutex;
-    else
-      m->fMutex.unlock();
+    const bool held = MakeAnewInForkChild(m->fMutex);
     if (m->fHandler) m->fHandler(m->fOwner, held);
   }
 }
@@ -43,7 +43,6 @@ void KeepAwayInChild(const void* AObject, size_t ASize) {
   auto* kept = static_cast<TKept*>(std::malloc(sizeof(TKept) + ASize));
   if (!kept) return;  // then it is lost, as it would be anyway
   kept->Next = gKept;
-  kept->Size = ASize;
   std::memcpy(kept + 1, AObject, ASize);
   gKept = kept;
 }

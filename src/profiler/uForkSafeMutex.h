@@ -1,13 +1,11 @@
 // A mutex that a host's fork never waits for. Nothing is taken before the fork; in the child,
 // where only the forking thread lives, a mutex that a thread of the parent held is made anew,
 // and its owner is told so: the data it guards may be half-changed and is given up there, never
-// read, written or freed. The forking thread's own hold counts as held too: the mutex knows its
-// owner by the thread's id, which is another in the child, so the hold could not be let go there
-// (that thread's later unlock of the new mutex is refused and changes nothing).
+// read, written or freed. The forking thread's own hold counts as held too (MakeAnewInForkChild;
+// that thread's later unlock of the new mutex is refused and changes nothing).
 #pragma once
 
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
 #include <mutex>
 #include <new>
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <pthread.h>
 #include <shared_mutex>
 #include <vector>
 
 #include "sys/os/StackCapture.h"
+#include "sys/system/SyncObjs.h"
 
 // Defined by ThrowHook.cpp, which only a link with the hook carries.
 extern "C" void __wrap___cxa_throw(void*, std::type_info*, void (*)(void*)) __attribute__((weak, visibility("hidden")));
@@ -68,12 +68,7 @@ void FreeRecordAtThreadExit(void* record) {
 
 // A fork's child finds the lock free: a thread it does not have may have held it at the fork
 // (ending, or raising its first exception). The list stays walkable forward either way.
-void AfterForkInChild() {
-  if (gRecordsLock.try_lock())
-    gRecordsLock.unlock();
-  else
-    new (&gRecordsLock) std::mutex;
-}
+void AfterForkInChild() { MakeAnewInForkChild(gRecordsLock); }
 
 TLastStack* ThreadRecord() {
   return gKeyMade.load(std::memory_order_acquire) ? static_cast<TLastStack*>(pthread_getspecific(gRecordKey))

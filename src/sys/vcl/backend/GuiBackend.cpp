@@ -4,11 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 #include <pthread.h>
 #include <syslog.h>
-
-#include <new>
 
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
@@ -155,10 +154,7 @@ class THeadlessBackend final : public IGuiBackend {
   // In a fork's child: a thread it does not have may have held the lock or waited on the
   // condition (destroying that would wait for it); both start anew.
   void AfterForkInChild() {
-    if (fLock.try_lock())
-      fLock.unlock();
-    else
-      new (&fLock) std::mutex;
+    MakeAnewInForkChild(fLock);
     new (&fCond) std::condition_variable;
   }
 
@@ -184,7 +180,6 @@ class THeadlessBackend final : public IGuiBackend {
   std::mutex fLock;
   std::condition_variable fCond;
   bool fWoken = false;
-
   String fClipboard;
   IGuiEventSink* fSink = nullptr;
 };
