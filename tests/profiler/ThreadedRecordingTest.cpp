@@ -386,8 +386,9 @@ struct TForkingOutput : TCountingOutput {
 
 // An output's child never reads, moves, truncates, writes or removes the parent's recording
 // file, whose descriptor it shares: its replay ends with the profiler's error there (over
-// memory, its own copy, it goes through), and it records and replays calls of its own. The
-// parent's replay hands over every event and its recording goes on.
+// memory, its own copy, it goes through), and it records and replays calls of its own with
+// the areas registered before. The parent's replay hands over every event and its recording
+// goes on.
 TEST(ProfilerThreads, AChildForkedByAnOutputLeavesTheParentsReplay) {
   for (const bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "recorded in memory" : "recorded in a file");
@@ -395,6 +396,7 @@ TEST(ProfilerThreads, AChildForkedByAnOutputLeavesTheParentsReplay) {
     IPtr<TPmProfilerDataStore> store(inMemory ? New<proftest::TMemoryStore>() : New<TPmProfilerDataStore>());
     store->Init();
     h.Raw->SetDataStore(IPtr<IPmProfilerDataStore>(store.get()));
+    h.Raw->RegisterArea(IPtr<IPmProfilerArea>(New<proftest::TFakeArea>(u"BO", u"Business objects")));
     IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
     h.Raw->Start();
     for (int i = 0; i < 2000; ++i) NestedCall(bo);
@@ -421,6 +423,10 @@ TEST(ProfilerThreads, AChildForkedByAnOutputLeavesTheParentsReplay) {
         NestedCall(bo);
         h.Raw->Stop();
         own = h.Export();
+        if (h.Raw->FindArea(u"BO")->GetFullAreaName() != u"Business objects") {
+          std::fprintf(stderr, "child: the areas are lost\n");
+          own = nullptr;
+        }
         store->Dispose();
       } catch (const Exception& e) {
         std::fprintf(stderr, "child: %s\n", U8(e.Message()).c_str());
