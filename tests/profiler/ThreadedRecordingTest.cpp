@@ -365,6 +365,10 @@ struct TForkingOutput : TCountingOutput {
     TCountingOutput::EnterProc(c, t, md);
     if (Events == AtEvent) Fork();
   }
+  void Finish() override {
+    TCountingOutput::Finish();
+    if (AtEvent == 0) Fork();
+  }
   void Fork() {
     const std::string bytes = FileBytes(File);
     const off_t at = PositionOfOpenFile(File);
@@ -378,7 +382,7 @@ struct TForkingOutput : TCountingOutput {
     if (FileBytes(File) != bytes) Child += " changed the parent's file;";
     if (PositionOfOpenFile(File) != at) Child += " moved the parent's position;";
   }
-  size_t AtEvent = 100;
+  size_t AtEvent = 100;  // 0: in Finish
   String File;
   bool InChild = false;
   std::string Child = "not forked";
@@ -386,12 +390,21 @@ struct TForkingOutput : TCountingOutput {
 
 // An output's child never reads, moves, truncates, writes or removes the parent's recording
 // file, whose descriptor it shares: its replay ends with the profiler's error there (over
-// memory, its own copy, it goes through), and it records and replays calls of its own with
-// the areas registered before. The parent's replay hands over every event and its recording
-// goes on.
+// memory, its own copy, or forked at the end, it goes through), and it records and replays
+// calls of its own with the areas registered before. The parent's replay hands over every
+// event and its recording goes on.
 TEST(ProfilerThreads, AChildForkedByAnOutputLeavesTheParentsReplay) {
-  for (const bool inMemory : {false, true}) {
-    SCOPED_TRACE(inMemory ? "recorded in memory" : "recorded in a file");
+  const struct {
+    const char* Name;
+    bool InMemory;
+    size_t AtEvent;
+  } cases[] = {{"a file, forked at an event", false, 100},
+               {"in memory, forked at an event", true, 100},
+               {"a file, forked in Finish", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool inMemory = c.InMemory;
+    const bool childReplaysAll = inMemory || c.AtEvent == 0;
     TProfilerHarness h(false);
     IPtr<TPmProfilerDataStore> store(inMemory ? New<proftest::TMemoryStore>() : New<TPmProfilerDataStore>());
     store->Init();
@@ -405,17 +418,19 @@ TEST(ProfilerThreads, AChildForkedByAnOutputLeavesTheParentsReplay) {
     ASSERT_EQ(file.empty(), inMemory);
     IPtr<TForkingOutput> out(New<TForkingOutput>());
     out->File = file;
+    out->AtEvent = c.AtEvent;
     std::string failure;
     try {
       h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
-      if (out->InChild && !inMemory) failure = "the child's replay read on";
+      if (out->InChild && !childReplaysAll) failure = "the child's replay read on";
     } catch (const EProfiler& e) {
-      if (!out->InChild || inMemory) failure = U8(e.ClassName() + u": " + e.Message());
+      if (!out->InChild || childReplaysAll) failure = U8(e.ClassName() + u": " + e.Message());
     } catch (const Exception& e) {
       failure = U8(e.ClassName() + u": " + e.Message());
     }
     if (out->InChild) {
-      if (failure.empty() && inMemory && (!out->Finished || out->Events != 12000)) failure = "the replay stopped";
+      if (failure.empty() && childReplaysAll && (!out->Finished || out->Events != 12000))
+        failure = "the replay stopped";
       if (!failure.empty()) std::fprintf(stderr, "child: %s\n", failure.c_str());
       IPtr<TLogOutput> own;
       try {
