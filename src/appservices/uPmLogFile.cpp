@@ -20,7 +20,8 @@ namespace {
 // Everything below the lock is read and changed only while it is held.
 struct TLogFileState {
   TCriticalSection Lock;
-  // The process the state is of; in a fork's child it is the parent's until the child's first use.
+  // The process the state is of; 0 until known: in a fresh state, and in a fork's child (its
+  // child handler clears it) until the child's first use.
   Cardinal Pid = 0;
   TDateTime StartTime;
   TPmLogFileSettings Settings;
@@ -121,9 +122,8 @@ bool NameIsOwn(const TLogFileState& s) { return s.ParentFileName.empty() || s.Fi
 // over (renames, removes) the parent's parts; a name format that gives the parent's name again
 // leaves the child without a file.
 void MakeOwnInForkChild(TLogFileState& s) {
-  const Cardinal pid = os::GetCurrentProcessId();
-  if (pid == s.Pid) return;
-  s.Pid = pid;
+  if (s.Pid != 0) return;
+  s.Pid = os::GetCurrentProcessId();
   s.StartTime = Now();
   s.ParentFileName = s.FileName;
   s.NewFile = true;
@@ -148,8 +148,8 @@ class TOwnState {
   TLogFileState& fState;
 };
 
-// A state without a file until the configuration is read (the name format is empty). Its pid of
-// 0 makes its first use set this process's id and start.
+// A state without a file until the configuration is read (the name format is empty). Its first
+// use sets this process's id and start.
 TLogFileState* NewState() {
   auto* s = new TLogFileState;
   s->Settings.FileNameFormat.clear();
@@ -160,11 +160,13 @@ TLogFileState* NewState() {
 // The child's side of a host's fork (nothing is done before it, so the fork waits for nothing).
 // A lock that a thread of the parent held at the fork could never be had, and what it guards may
 // be half changed: the child starts with a fresh state, without a file until its configuration is
-// read again. A free lock keeps the state; its first use makes it the child's own.
+// read again. A free lock keeps the state; its first use makes it the child's own (marked here,
+// so that a line costs no question for the process's id).
 void AfterForkInChild() {
   TLogFileState* s = gState;
   if (!s) return;
   if (s->Lock.TryEnter()) {
+    s->Pid = 0;
     s->Lock.Leave();
     return;
   }
