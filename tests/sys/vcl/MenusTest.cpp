@@ -465,6 +465,26 @@ TEST_F(MenusTest, TheMouseOpensSubMenusChoosesAndClosesFromOutside) {
   driver->MouseDown(panel, TPoint{5, 5});
   EXPECT_EQ(Log(), u"P:WM_LBUTTONDOWN");
   driver->MouseUp(panel, TPoint{5, 5});
+  // The press that closes a menu is a press for the double-click rule: the next one, at the
+  // spot pressed before the menu opened, is a plain press; a double click still takes two.
+  gWatch = {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK};
+  auto click = [&](TPoint at) {
+    driver->MouseDown(panel, at);
+    driver->MouseUp(panel, at);
+  };
+  for (TPoint closing : {TPoint{60, 60}, TPoint{5, 5}}) {
+    driver->AdvanceTime(1000);
+    click({5, 5});
+    menu->Popup(300, 200);
+    EXPECT_FALSE(HeadlessCounters()->KeyComposition);  // the menu's letters are plain
+    gLog.clear();
+    click(closing);
+    EXPECT_EQ(ActivePopupMenu(), nullptr);
+    EXPECT_TRUE(HeadlessCounters()->KeyComposition);
+    click({5, 5});
+    click({5, 5});
+    EXPECT_EQ(Log(), u"P:WM_LBUTTONDOWN P:" + MessageName(WM_LBUTTONDBLCLK)) << closing.X;
+  }
   // Freeing the open menu's item, or the menu, ends the session.
   menu->Popup(300, 200);
   driver->ChooseMenu(u"Open");

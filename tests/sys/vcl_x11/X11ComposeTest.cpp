@@ -36,7 +36,12 @@ TEST(X11ComposeTest, DeadKeysComposeAndAShortcutOrASecondDeadKeyLosesNothing) {
       {"acute + capital O", {held, {XKB_KEY_O, kNone, u"Ó", false}}},
       {"Czech caron + u", {{XKB_KEY_dead_caron, kNone, u"", false}, {XKB_KEY_u, kNone, u"ů", false}}},
       {"caron + space", {{XKB_KEY_dead_caron, kNone, u"", false}, {XKB_KEY_space, kNone, u"ˇ", false}}},
-      {"acute + a key it does not combine with", {held, {XKB_KEY_x, kNone, u"'", true}}},
+      // A dead key that does not combine types its own accent as its key shows it (the table's
+      // dead key and space give an apostrophe for the acute), and the key goes on.
+      {"acute + a key it does not combine with", {held, {XKB_KEY_x, kNone, u"´", true}}},
+      {"caron + a key it does not combine with", {{XKB_KEY_dead_caron, kNone, u"", false}, {XKB_KEY_x, kNone, u"ˇ", true}}},
+      {"diaeresis + a digit", {{XKB_KEY_dead_diaeresis, kNone, u"", false}, {XKB_KEY_1, kNone, u"¨", true}}},
+      {"acute twice", {held, {XKB_KEY_dead_acute, kNone, u"´", false}}},
       {"acute + Backspace", {held, {XKB_KEY_BackSpace, kNone, u"", false}, {XKB_KEY_a, kNone, u"", true}}},
       {"acute + Escape", {held, {XKB_KEY_Escape, kNone, u"", false}, {XKB_KEY_a, kNone, u"", true}}},
       {"acute + Ctrl+C", {held, {XKB_KEY_c, kCtrl, u"", true}, {XKB_KEY_e, kNone, u"", true}}},
@@ -44,7 +49,7 @@ TEST(X11ComposeTest, DeadKeysComposeAndAShortcutOrASecondDeadKeyLosesNothing) {
       {"acute + Ctrl+Alt+V", {held, {XKB_KEY_v, kCtrl | kAlt, u"", true}}},
       {"Ctrl with a dead key", {{XKB_KEY_dead_acute, kCtrl, u"", true}, {XKB_KEY_e, kNone, u"", true}}},
       {"acute + caron, then a letter",
-       {held, {XKB_KEY_dead_caron, kNone, u"'ˇ", false}, {XKB_KEY_a, kNone, u"", true}}},
+       {held, {XKB_KEY_dead_caron, kNone, u"´ˇ", false}, {XKB_KEY_a, kNone, u"", true}}},
       {"two dead keys that combine",
        {{XKB_KEY_dead_circumflex, kNone, u"", false}, held, {XKB_KEY_a, kNone, u"ấ", false}}},
       {"Backspace takes back the last dead key only",
@@ -82,6 +87,31 @@ TEST(X11ComposeTest, DeadKeysComposeAndAShortcutOrASecondDeadKeyLosesNothing) {
     }
     EXPECT_FALSE(compose.Waiting());
   }
+}
+
+// Suspended (a menu is open), nothing composes: a dead key or the Compose key is dropped at
+// once, Escape and the letters after it go on as they are; a sequence under way is dropped as
+// the suspension starts and ends.
+TEST(X11ComposeTest, SuspendedADeadKeyIsDroppedAtOnceAndTheKeysAfterItArePlain) {
+  TX11Compose compose("cs_CZ.UTF-8");
+  ASSERT_TRUE(compose.HasTable()) << "no compose table (libx11-data's locale files) was found";
+  EXPECT_EQ(compose.Feed(XKB_KEY_dead_caron, kNone), (TComposeResult{u"", false}));
+  compose.Suspend(true);
+  EXPECT_FALSE(compose.Waiting());
+  const std::pair<std::uint32_t, TComposeResult> presses[] = {
+      {XKB_KEY_dead_caron, {u"", false}}, {XKB_KEY_Escape, {u"", true}},    {XKB_KEY_dead_acute, {u"", false}},
+      {XKB_KEY_v, {u"", true}},           {XKB_KEY_Multi_key, {u"", false}}, {XKB_KEY_o, {u"", true}},
+  };
+  for (auto [sym, result] : presses) {
+    EXPECT_EQ(compose.Feed(sym, kNone), result) << sym;
+    EXPECT_FALSE(compose.Waiting()) << sym;
+  }
+  compose.Suspend(false);
+  EXPECT_EQ(compose.Feed(XKB_KEY_dead_caron, kNone), (TComposeResult{u"", false}));
+  compose.Suspend(false);
+  EXPECT_EQ(compose.Feed(XKB_KEY_c, kNone), (TComposeResult{u"", true}));
+  compose.Feed(XKB_KEY_dead_caron, kNone);
+  EXPECT_EQ(compose.Feed(XKB_KEY_c, kNone), (TComposeResult{u"č", false}));
 }
 
 // The host's language's table in UTF-8, whatever its character set; C's where the language has

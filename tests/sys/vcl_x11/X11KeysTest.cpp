@@ -172,7 +172,8 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrA
   const TRow rows[] = {
       {u"", {"dead_caron", "t", "dead_acute", "o", "dead_caron", "d", "dead_caron", "n", "dead_acute", "O"}, u"ťóďňÓ", edit, 0},
       {u"", {"dead_caron", "space"}, u"ˇ", edit, 0},
-      {u"", {"dead_acute", "x"}, u"'x", edit, 0},
+      {u"", {"dead_acute", "x"}, u"´x", edit, 0},
+      {u"", {"dead_caron", "dead_acute", "e"}, u"ˇ´e", edit, 0},
       {u"a", {"dead_acute", "BackSpace"}, u"a", edit, 0},  // takes back the dead key alone
       {u"", {"ecaron", "scaron", "uring"}, u"ěšů", edit, 0},
       {u"", {"at", "braceleft", "braceright", "bracketleft", "bracketright"}, u"@{}[]", edit, 0},
@@ -182,8 +183,8 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrA
       {u"ab", {"c", "dead_acute", "Ctrl+z"}, u"ab", edit, 0},
       {u"run", {"dead_acute", "Alt+b"}, u"run", edit, 1},
       {u"run", {"dead_caron", "Alt+n"}, u"run", name, 0},
-      {u"x", {"dead_acute", "dead_caron", "a"}, u"x'ˇa", edit, 0},
-      {u"xy", {"dead_acute", "dead_caron", "BackSpace"}, u"xy'", edit, 0},
+      {u"x", {"dead_acute", "dead_caron", "a"}, u"x´ˇa", edit, 0},
+      {u"xy", {"dead_acute", "dead_caron", "BackSpace"}, u"xy´", edit, 0},
       {u"", {"Multi_key", "o", "c"}, u"©", edit, 0},
   };
   for (const TRow& row : rows) {
@@ -212,8 +213,8 @@ TEST_F(X11KeyInputTest, WithTheCzechLayoutDeadKeysComposeAndNeverEatAShortcutOrA
 // The Czech layout: a key that types no character, pressed while a dead key waits, drops the
 // dead key and acts as itself: the field's menu by Shift+F10 or the menu key, the caret keys,
 // Delete, Tab to the next field, Enter to the default button, F1 to the field's handler. A menu
-// that opens drops a waiting dead key, by the keyboard or the mouse: its letters are plain
-// ones. Nothing waits after (the last "x" types alone).
+// that opens drops a waiting dead key, by the keyboard or the mouse, and one pressed in it: its
+// letters are plain ones. Nothing waits after (the last "x" types alone).
 TEST_F(X11KeyInputTest, AKeyThatTypesNothingDropsAWaitingDeadKeyAndActs) {
   TForm* f = ShowMapped(u"Dead keys");
   auto* edit = Add<TEdit>(f, u"Text", 100, 10);
@@ -249,6 +250,11 @@ TEST_F(X11KeyInputTest, AKeyThatTypesNothingDropsAWaitingDeadKeyAndActs) {
       // "k" chooses Kopírovat, as no "ḱ" would.
       {{"Ctrl+a", "dead_acute", "Menu", "menu", "k", "End", "Ctrl+v", "x"}, u"abcabcx"},
       {{"Ctrl+a", "dead_acute", "right-click", "menu", "k", "End", "Ctrl+v", "x"}, u"abcabcx"},
+      // A dead key pressed in the open menu is dropped at once: Escape closes the menu, a
+      // letter chooses by its own accelerator (no "ǩ"), and nothing waits for the field.
+      {{"Menu", "menu", "dead_caron", "Escape", "x"}, u"abcx"},
+      {{"Ctrl+a", "Menu", "menu", "dead_caron", "k", "End", "Ctrl+v", "x"}, u"abcabcx"},
+      {{"right-click", "menu", "dead_acute", "Escape", "End", "dead_caron", "c"}, u"abcč"},
   };
   for (const TRow& row : rows) {
     std::string keys;

@@ -89,6 +89,10 @@ class THeadlessBackend final : public IGuiBackend {
     else if (!grab && fCounters.Grab == wnd)
       fCounters.Grab = 0;
   }
+  void SetKeyComposition(bool on) override {
+    std::lock_guard g(fLock);
+    fCounters.KeyComposition = on;
+  }
   bool BeginMoveDrag(HWND wnd, TPoint screen, Integer, Integer hit) override {
     std::lock_guard g(fLock);
     auto it = fCounters.Windows.find(wnd);

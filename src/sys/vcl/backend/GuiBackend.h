@@ -87,9 +87,10 @@ class IGuiBackend {
   // While on, the platform's pointer and keys go to this window (a capture or a popup); a
   // press outside the program's windows comes to it too.
   virtual void GrabInput(HWND, bool /*grab*/) {}
-  // Drops a dead key or Compose sequence under way: a menu that opens or closes takes or
-  // leaves plain keys.
-  virtual void CancelComposition() {}
+  // Off while a menu runs, whose letters are plain: a dead key or Compose sequence under way is
+  // dropped, and a dead key or the Compose key pressed meanwhile is dropped at once, composing
+  // nothing. On again starts afresh.
+  virtual void SetKeyComposition(bool /*on*/) {}
   // A press on the caption or the sizing frame (at `screen`, with `button` held) asks the
   // platform's window manager to move the form (`hit` HTCAPTION) or size it by that frame
   // part (HTLEFT..HTBOTTOMRIGHT); true when it took the drag (the changes then come as
@@ -169,6 +170,7 @@ struct THeadlessCounters {
   std::vector<HWND> NativeWindows;
   std::map<HWND, THeadlessWindow> Windows;
   HWND Grab = 0;  // the window holding the input grab
+  bool KeyComposition = true;  // SetKeyComposition's last word
   // The shown windows, bottom first (a shown or activated one goes on top), and the one that
   // was last given the keyboard (0 once it is hidden).
   std::vector<HWND> Stack;

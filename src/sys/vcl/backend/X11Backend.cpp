@@ -583,7 +583,11 @@ class TX11Backend final : public IGuiBackend {
     XFlush(fDpy);
   }
 
-  void CancelComposition() override { fCompose.Reset(); }
+  // Taken up by the next key, on the thread that reads the keys (a menu's may be another).
+  void SetKeyComposition(bool on) override {
+    fComposeOn.store(on);
+    fComposeChanged.store(true);
+  }
 
   bool BeginMoveDrag(HWND wnd, TPoint screen, Integer button, Integer hit) override {
     long direction = MoveResizeDirection(hit);
@@ -1457,6 +1461,7 @@ class TX11Backend final : public IGuiBackend {
         BringModalForward(modal, k.time);
         if (GetActiveWindow() != modal) fSink->FocusEvent(modal, true);
       }
+      if (fComposeChanged.exchange(false)) fCompose.Suspend(!fComposeOn.load());
       if (!IsModifierKey(sym)) {
         const unsigned accel = ((k.state & ControlMask) ? TX11Compose::kCtrl : 0) | ((k.state & Mod1Mask) ? TX11Compose::kAlt : 0);
         const TComposeResult composed = fCompose.Feed(static_cast<std::uint32_t>(sym), accel);
@@ -1705,6 +1710,7 @@ class TX11Backend final : public IGuiBackend {
   std::atomic<bool> fLost{false};
   bool fClosed = false;
   TX11Compose fCompose;  // dead keys and the Compose key
+  std::atomic<bool> fComposeOn{true}, fComposeChanged{false};  // SetKeyComposition's last word
   int fAltGrMask = -1;    // AltGrMask()'s answer; -1 until it is read
   Integer fDpi = 0;
   Cardinal fDoubleClick = 500;

@@ -18,6 +18,37 @@ bool IsDeadKey(std::uint32_t sym) {
          (sym >= XKB_KEY_dead_lowline && sym <= XKB_KEY_dead_longsolidusoverlay);
 }
 
+// The spacing form of a dead key's accent, as its key shows it (dead keys whose accent has
+// none are not here).
+struct TSpacing {
+  std::uint32_t Dead;
+  char16_t Accent;
+};
+constexpr TSpacing kSpacing[] = {
+    {XKB_KEY_dead_grave, u'`'},
+    {XKB_KEY_dead_acute, u'\u00B4'},
+    {XKB_KEY_dead_circumflex, u'^'},
+    {XKB_KEY_dead_tilde, u'~'},
+    {XKB_KEY_dead_macron, u'\u00AF'},
+    {XKB_KEY_dead_breve, u'\u02D8'},
+    {XKB_KEY_dead_abovedot, u'\u02D9'},
+    {XKB_KEY_dead_diaeresis, u'\u00A8'},
+    {XKB_KEY_dead_abovering, u'\u02DA'},
+    {XKB_KEY_dead_doubleacute, u'\u02DD'},
+    {XKB_KEY_dead_caron, u'\u02C7'},
+    {XKB_KEY_dead_cedilla, u'\u00B8'},
+    {XKB_KEY_dead_ogonek, u'\u02DB'},
+    {XKB_KEY_dead_iota, u'\u037A'},
+    {XKB_KEY_dead_voiced_sound, u'\u309B'},
+    {XKB_KEY_dead_semivoiced_sound, u'\u309C'},
+    {XKB_KEY_dead_psili, u'\u1FBF'},
+    {XKB_KEY_dead_dasia, u'\u1FFE'},
+    {XKB_KEY_dead_belowring, u'\u02F3'},
+    {XKB_KEY_dead_belowmacron, u'\u02CD'},
+    {XKB_KEY_dead_currency, u'\u00A4'},
+    {XKB_KEY_dead_lowline, u'_'},
+};
+
 // A key whose symbol types a character of its own; Tab, Enter and Delete give control
 // characters, the arrows, Home, the F keys and the menu key none.
 bool Types(std::uint32_t sym) {
@@ -101,8 +132,13 @@ void TX11Compose::Refeed() {
   for (std::uint32_t sym : fKeys) xkb_compose_state_feed(fState, sym);
 }
 
-// What a dead key gives alone: the table's answer before the space bar, else pressed twice.
+// The accent a dead key types when the next key does not combine with it: the spacing form of
+// its own accent, as the layout shows it on the key (the table's dead key and space may give
+// another, an apostrophe for the acute). One without a spacing form: the table's answer before
+// the space bar, else pressed twice.
 String TX11Compose::AccentOf(std::uint32_t dead) {
+  for (const TSpacing& s : kSpacing)
+    if (s.Dead == dead) return String(1, s.Accent);
   for (std::uint32_t second : {std::uint32_t{XKB_KEY_space}, dead}) {
     xkb_compose_state_reset(fScratch);
     xkb_compose_state_feed(fScratch, dead);
@@ -113,6 +149,11 @@ String TX11Compose::AccentOf(std::uint32_t dead) {
   return String();
 }
 
+void TX11Compose::Suspend(bool suspended) {
+  fSuspended = suspended;
+  Reset();
+}
+
 TComposeResult TX11Compose::Feed(std::uint32_t sym, unsigned mods) {
   const TComposeResult pass{}, taken{String(), false};
   // A shortcut or an accelerator is no part of a sequence: it drops the one under way.
@@ -120,6 +161,9 @@ TComposeResult TX11Compose::Feed(std::uint32_t sym, unsigned mods) {
     Reset();
     return pass;
   }
+  // Nothing composes while suspended (an open menu reads plain letters): a dead key or the
+  // Compose key is dropped at once, every other key goes on as it is.
+  if (fSuspended) return IsDeadKey(sym) || sym == XKB_KEY_Multi_key ? taken : pass;
   if (!Load()) return pass;
   if (Waiting()) {
     // Backspace takes back the sequence's last key, Escape the whole sequence.

@@ -39,6 +39,9 @@ class TX11Compose {
   bool Waiting() const { return !fKeys.empty(); }
   // Forgets a sequence under way.
   void Reset();
+  // While suspended nothing composes: a dead key or the Compose key is dropped at once (no key
+  // goes on), other keys pass untouched. Either way the sequence under way is forgotten.
+  void Suspend(bool suspended);
   // False when no table could be read (keys then pass untouched).
   bool HasTable();
 
@@ -64,4 +67,5 @@ class TX11Compose {
   xkb_compose_state* fState = nullptr;
   xkb_compose_state* fScratch = nullptr;  // asks the table what a dead key gives alone
   std::vector<std::uint32_t> fKeys;       // the sequence under way
+  bool fSuspended = false;
 };

@@ -322,8 +322,12 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
     if (!target || !Usable(target)) return;
     hit = SendMessage(target, WM_NCHITTEST, 0, PointParam(pt));
   }
-  // A press outside an open menu only closes it.
-  if (press && MenuSessionMousePress(target)) return;
+  // A press outside an open menu only closes it; the next press makes no double click with
+  // one from before the menu.
+  if (press && MenuSessionMousePress(target, pt)) {
+    s.LastDownWnd = 0;
+    return;
+  }
   SendMessage(target, WM_SETCURSOR, target, MakeLParam(static_cast<Integer>(hit), static_cast<Integer>(msg)));
   if (hit != HTCLIENT && msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONUP) {
     // The frame (caption, border): the non-client message, in screen points, and no client input.

@@ -276,9 +276,10 @@ bool MenuItemScreenRect(TMenuItem* item, TRect* rect);
 // null when none.
 TMenuItem* MenuSessionFindItem(const String& caption, TRect* rect);
 // The input router's calls: the window that takes every key while a session runs (0 when
-// none), and a press on a window: true when it ended the session (the press goes no further).
+// none), and a press on a window at a screen point: true when it ended the session (the press
+// goes no further).
 HWND MenuSessionKeyTarget();
-bool MenuSessionMousePress(HWND target);
+bool MenuSessionMousePress(HWND target, TPoint screen);
 // A menu or an item going away ends the session that shows it.
 void MenuSessionMenuGone(TMenu* menu);
 void MenuSessionItemGone(TMenuItem* item);

@@ -261,10 +261,11 @@ void EndSession() {
   {
     TScopeExit free([s] { delete s; });
     TScopeExit keys([s] { DeallocateHWnd(s->KeyWnd); });
+    // Keys compose again, also when a level's close fails: the field that gets them back
+    // waits for no dead key of the menu's.
+    TScopeExit compose([] { GuiBackend().SetKeyComposition(true); });
     s->CloseFrom(0);
   }
-  // A dead key pressed in the menu waits for no field.
-  GuiBackend().CancelComposition();
   if (form && form->HandleAllocated()) RedrawWindow(form->Handle(), nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
   if (presenter) presenter->SessionEnded();
 }
@@ -532,8 +533,9 @@ LRESULT MenuWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 TMenuSession* StartSession(TMenu* menu, TCustomForm* form) {
   EndSession();
-  // A dead key waiting as the menu opens is dropped: the menu's letters are plain.
-  GuiBackend().CancelComposition();
+  // A dead key waiting as the menu opens is dropped, and one pressed in the menu at once:
+  // the menu's letters are plain, Escape closes it.
+  GuiBackend().SetKeyComposition(false);
   auto* s = new TMenuSession;
   s->Menu = menu;
   s->Root = menu ? menu->Items() : nullptr;
@@ -606,24 +608,20 @@ TMenuItem* MenuSessionFindItem(const String& caption, TRect* rect) {
 
 HWND MenuSessionKeyTarget() { return TMenuSession::gSession ? TMenuSession::gSession->KeyWnd : 0; }
 
-bool MenuSessionMousePress(HWND target) {
+// Judged where the press was, not where the pointer is by the time it is handled.
+bool MenuSessionMousePress(HWND target, TPoint screen) {
   TMenuSession* s = TMenuSession::gSession;
   if (!s) return false;
   if (s->LevelOf(target)) {
     // The menu holds the pointer: a press outside every window of the program comes to it.
-    TPoint pt;
     TRect r;
-    GetCursorPos(&pt);
-    if (GetWindowRect(target, &r) && r.Contains(pt)) return false;
+    if (GetWindowRect(target, &r) && r.Contains(screen)) return false;
     EndSession();
     return true;
   }
   // A press on the bar of the session's own form is the bar's to handle.
-  if (s->Form && s->Form->HandleAllocated() && target == s->Form->Handle()) {
-    TPoint pt;
-    GetCursorPos(&pt);
-    if (MenuBarItemAt(s->Form, pt) >= 0) return false;
-  }
+  if (s->Form && s->Form->HandleAllocated() && target == s->Form->Handle() && MenuBarItemAt(s->Form, screen) >= 0)
+    return false;
   EndSession();
   return true;
 }
