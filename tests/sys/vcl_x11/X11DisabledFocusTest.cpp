@@ -294,11 +294,9 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
       const char* how;
       std::function<void()> away;
     } ways[] = {{"as the dialog came up", [] {}},
-                {"through the window the dialog disabled",
-                 [&] {
-                   peer->FocusWindow(xOwner);
-                   peer->FocusWindow(elsewhere);
-                 }}};
+                // In one instant: a keyboard found resting on the disabled window (a person's
+                // activation of it) rightly brings the dialog forward.
+                {"through the window the dialog disabled", [&] { peer->FocusThrough({xOwner, elsewhere}); }}};
     char key = '1';
     for (const auto& way : ways) {
       way.away();
