@@ -1,5 +1,6 @@
 // Focus, tab order, the key path and mouse routing, driven through the real input path.
 #include "FormsFixture.h"
+#include "sys/vcl/ctl/StdCtrls.h"
 
 // A control with the accelerator Alt+O: claims it as CM_DIALOGCHAR.
 class TAccelControl : public TTestEdit {
@@ -453,6 +454,46 @@ TEST_F(InputTest, AltWithAKeyReachesTheFormsAcceleratorsThenTheWindow) {
   // Alt+F4 from a control closes its form.
   driver->PressKey(VK_F4, ssAlt);
   EXPECT_FALSE(form->Visible());
+}
+
+// A left press where nothing takes the capture (a label), released over the form's caption or
+// over a memo's scroll bar, where the release is the frame's: the button is up again for the
+// key state and the shift state, so a radio button the keyboard then reaches is chosen, as
+// with any button up.
+TEST_F(InputTest, TheLeftButtonIsUpAfterAReleaseOverTheFrameOrAScrollBar) {
+  form = NewForm(u"F");
+  auto* label = Add<TLabel>(form, u"L", 10, 10);
+  label->SetCaption(u"Pressed here");
+  auto* memo = Add<TMemo>(form, u"M", 10, 40);
+  memo->SetBounds(10, 40, 200, 80);
+  memo->SetScrollBars(ssVertical);
+  form->Show();
+  TRect frame;
+  ASSERT_TRUE(GetWindowRect(form->Handle(), &frame));
+  SCROLLBARINFO bar;
+  ASSERT_TRUE(GetScrollBarInfo(memo->Handle(), OBJID_VSCROLL, &bar));
+  const struct {
+    const char* over;
+    TPoint at;
+    LRESULT hit;
+    const char16_t* radio;
+  } cases[] = {{"the caption", {frame.Left + 200, frame.Top + 20}, HTCAPTION, u"R1"},
+               {"a scroll bar", {(bar.rcScrollBar.Left + bar.rcScrollBar.Right) / 2, bar.rcScrollBar.Top + 30},
+                HTVSCROLL, u"R2"}};
+  Integer top = 130;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.over);
+    auto* radio = Add<TRadioButton>(form, c.radio, 10, top += 25);
+    driver->MouseDown(label, {5, 5});
+    ASSERT_TRUE(GetKeyState(VK_LBUTTON) & 0x8000);
+    const HWND over = c.hit == HTCAPTION ? form->Handle() : memo->Handle();
+    ASSERT_EQ(SendMessage(over, WM_NCHITTEST, 0, MakeLParam(c.at.X, c.at.Y)), c.hit);
+    driver->MouseAt(c.at, WM_LBUTTONUP);
+    EXPECT_FALSE(GetKeyState(VK_LBUTTON) & 0x8000);
+    EXPECT_FALSE(KeyboardStateToShiftState() & ssLeft);
+    radio->SetFocus();
+    EXPECT_TRUE(radio->Checked());
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // manager; without one, the server's focus moved as another program takes it); nor the
 // character of the Enter whose handler disabled it. A window a modal dialog disabled,
 // activated by the person, brings the dialog forward with the keyboard; the keyboard given to
-// another program stays there.
+// another program stays there until the person clicks into the program.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -294,11 +294,9 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
       const char* how;
       std::function<void()> away;
     } ways[] = {{"as the dialog came up", [] {}},
-                {"through the window the dialog disabled",
-                 [&] {
-                   peer->FocusWindow(xOwner);
-                   peer->FocusWindow(elsewhere);
-                 }}};
+                // In one instant: a keyboard found resting on the disabled window (a person's
+                // activation of it) rightly brings the dialog forward.
+                {"through the window the dialog disabled", [&] { peer->FocusThrough({xOwner, elsewhere}); }}};
     char key = '1';
     for (const auto& way : ways) {
       way.away();
@@ -322,6 +320,45 @@ TEST_F(X11BackendTest, TheKeyboardGivenToAnotherProgramAsAModalDialogComesForwar
   peer->DestroyWindow(elsewhere);
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(dialog.Typed->Text(), u"12");
+  FreeObj(dialog.Form);
+  FreeObj(owner);
+}
+
+// No window manager gives the keyboard on a click: once another program has it, a click into
+// the program's own window takes it back, a form's field and a modal dialog alike, and the keys
+// typed then are the program's.
+TEST_F(X11BackendTest, WithNoWindowManagerAClickInTheProgramsWindowTakesTheKeyboardBack) {
+  TForm* owner = ShowMapped(u"Settings");
+  auto* field = Add<TEdit>(owner, u"Program", 10, 40);
+  const unsigned long xOwner = XWin(owner), elsewhere = peer->Cover(700, 560, 20, 20);
+  ASSERT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xOwner && GetActiveWindow() == owner->Handle(); }));
+  peer->FocusWindow(elsewhere);
+  const TPoint inField = Centre(field);
+  peer->Click(inField.X, inField.Y);
+  EXPECT_TRUE(PumpApplicationUntil([&] { return peer->Focus() == xOwner; })) << "the click left the keyboard elsewhere";
+  peer->Type("abc");
+  EXPECT_TRUE(PumpApplicationUntil([&] { return field->Text() == u"abc"; })) << StringToUTF8(field->Text());
+
+  TTypedDialog dialog(NewForm(u"Folder"), Bounds(390, 60, 240, 160));
+  const unsigned long xDialog = XWin(dialog.Form);
+  const TPoint onDialog = Centre(dialog.Typed);
+  const TModalResult result = RunModal(*peer, dialog.Form, [&](std::string& failed) {
+    if (!peer->WaitViewable(xDialog) || !peer->WaitFocused(xDialog)) {
+      failed = "the dialog did not come up with the keyboard";
+      return;
+    }
+    PersonsMoment();
+    peer->FocusWindow(elsewhere);
+    peer->Click(onDialog.X, onDialog.Y);
+    if (!peer->Until([&] { return peer->Focus() == xDialog; })) {
+      failed = "a click on the dialog left the keyboard elsewhere";
+      return;
+    }
+    peer->Type("abc");
+  });
+  peer->DestroyWindow(elsewhere);
+  EXPECT_EQ(result, mrOk);
+  EXPECT_EQ(dialog.Typed->Text(), u"abc");
   FreeObj(dialog.Form);
   FreeObj(owner);
 }

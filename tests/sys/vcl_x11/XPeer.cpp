@@ -384,6 +384,13 @@ void TXPeer::FocusWindow(unsigned long window) {
   XSync(fDpy, False);
 }
 
+void TXPeer::FocusThrough(std::initializer_list<unsigned long> windows) {
+  XGrabServer(fDpy);
+  for (unsigned long w : windows) XSetInputFocus(fDpy, w, RevertToPointerRoot, CurrentTime);
+  XUngrabServer(fDpy);
+  XSync(fDpy, False);
+}
+
 void TXPeer::Raise(unsigned long window) {
   XRaiseWindow(fDpy, window);
   XSync(fDpy, False);

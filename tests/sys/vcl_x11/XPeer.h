@@ -119,6 +119,10 @@ class TXPeer {
   void Hold(const char* keysym, bool down);
   // Gives the window (of any client) the keyboard, as a click into another program does.
   void FocusWindow(unsigned long window);
+  // Gives the windows the keyboard one after the other in one instant (the server held
+  // meanwhile), so that no client finds it resting on one before the last: a switcher passing
+  // windows on its way, whatever the load.
+  void FocusThrough(std::initializer_list<unsigned long> windows);
   // Puts the window on top of the others, as a switcher does with the window it brings.
   void Raise(unsigned long window);
   // The keys held down in order and let go in reverse, as a shortcut is pressed.

@@ -713,6 +713,22 @@ class TX11Backend final : public IGuiBackend {
     AskActive(*w, at);
   }
 
+  // A click the layer took as activating its form (WM_MOUSEACTIVATE) gives the program the
+  // keyboard, as the platform does. A window manager does that itself (with its own rules);
+  // without one the form asks the server, at the click's time, so that a keyboard given to
+  // another program after the click stays there. The wheel activates nothing.
+  void FocusOnClick(HWND wnd, const XButtonEvent& b) {
+    if (b.button < Button1 || b.button > Button3 || GetActiveWindow() != wnd) return;
+    const TXWindow* w = Find(wnd);
+    if (!w || w->OverrideRedirect || !w->Mapped || ManagerRunning()) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fDpy, &focus, &revert);
+    if (focus == w->Id) return;
+    XSetInputFocus(fDpy, w->Id, RevertToParent, b.time);
+    XFlush(fDpy);
+  }
+
   // A window of ours lost the keyboard after the event being handled: a FocusOut still queued
   // (all that came before the last reply is).
   bool KeyboardMovedSince() {
@@ -1338,8 +1354,13 @@ class TX11Backend final : public IGuiBackend {
         // A click in a window a modal form disabled brings the form forward, also one whose
         // window holds the keyboard already (the manager gave it on when the form went).
         if (e.type == ButtonPress)
-          if (HWND modal = X11ModalFormOver(wnd)) BringModalForward(modal, e.xbutton.time);
+          if (HWND modal = X11ModalFormOver(wnd)) {
+            BringModalForward(modal, e.xbutton.time);
+            Button(wnd, e.xbutton);
+            return true;
+          }
         Button(wnd, e.xbutton);
+        if (e.type == ButtonPress) FocusOnClick(wnd, e.xbutton);
         return true;
       case KeyPress:
       case KeyRelease:

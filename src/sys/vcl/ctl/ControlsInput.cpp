@@ -276,6 +276,10 @@ void UpdateMouseControl(TControl* now) {
 void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys) {
   auto& s = In();
   s.Cursor = pt;
+  // A button is up once released, wherever the release lands (a frame, a scroll bar, a window
+  // that takes no input): the ways below that end early would leave it held for good.
+  if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP)
+    s.Keys[msg == WM_LBUTTONUP ? VK_LBUTTON : msg == WM_RBUTTONUP ? VK_RBUTTON : VK_MBUTTON] = 0;
   // A scroll bar held down takes the mouse until the button goes up.
   if (ScrollBarTrackInput(0, msg, pt)) return;
   // So does a window moved by its caption; the button's release ends the move, not a click.
@@ -360,15 +364,6 @@ void TInputRouter::MouseEvent(HWND topLevel, UINT msg, TPoint pt, Cardinal keys)
       }
       break;
     }
-    case WM_LBUTTONUP:
-      s.Keys[VK_LBUTTON] = 0;
-      break;
-    case WM_RBUTTONUP:
-      s.Keys[VK_RBUTTON] = 0;
-      break;
-    case WM_MBUTTONUP:
-      s.Keys[VK_MBUTTON] = 0;
-      break;
     default:
       break;
   }
