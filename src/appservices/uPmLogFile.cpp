@@ -9,6 +9,7 @@
 #include "sys/os/OsServices.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ForkChild.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 #include "sys/system/ScopeExit.h"
@@ -18,18 +19,28 @@ namespace {
 // Everything below the lock is read and changed only while it is held.
 struct TLogFileState {
   TCriticalSection Lock;
+  // The process the state is of; 0 until known: in a fresh state, and in a fork's child (its
+  // child handler clears it) until the child's first use.
+  Cardinal Pid = 0;
   TDateTime StartTime;
   TPmLogFileSettings Settings;
   String Directory;  // with a trailing delimiter once set
   String FileName;
+  // In a fork's child: the name its parent wrote under, which the child never writes.
+  String ParentFileName;
   String Machine;  // the name part the file name was made with
   bool Named = false;
   bool NewFile = true;
   bool OutputOn = true;
+  TLogFileState* LeftBefore = nullptr;  // once left at a fork: the one left at an earlier fork
 };
 
-// Set and cleared only by the unit's initialisation and finalisation.
+// Set and cleared only by the unit's initialisation and finalisation, and by a fork's child
+// handler, which runs while the child has no other thread.
 TLogFileState* gState = nullptr;
+// In a fork's child: the states that a thread of a parent held at a fork, neither read nor freed
+// (they may be half changed); kept reachable, they are no leak.
+TLogFileState* gLeftAtForks = nullptr;
 // Read for every line of every target, so kept outside the lock.
 std::atomic<Integer> gTextIndent{-1};
 
@@ -97,6 +108,73 @@ void AppendLine(TLogFileState& s, const String& line) {
   }
 }
 
+String NameFor(const TLogFileState& s, const TPmLogFileSettings& settings, const String& machine) {
+  return Format(settings.FileNameFormat,
+                {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), LogHostName(),
+                 IntToStr(static_cast<Int64>(s.Pid)), machine, ZOZOstrelSystem::SystemIdentification()});
+}
+
+bool NameIsOwn(const TLogFileState& s) { return s.ParentFileName.empty() || s.FileName != s.ParentFileName; }
+
+// Under the lock, before any use of the state: a fork's child is a process of its own, with its
+// own start and id, so it names a file of its own. It never writes the parent's file, nor rolls
+// over (renames, removes) the parent's parts; a name format that gives the parent's name again
+// leaves the child without a file.
+void MakeOwnInForkChild(TLogFileState& s) {
+  if (s.Pid != 0) return;
+  s.Pid = os::GetCurrentProcessId();
+  s.StartTime = Now();
+  s.ParentFileName = s.FileName;
+  s.NewFile = true;
+  if (!s.Named) return;
+  try {
+    s.FileName = NameFor(s, s.Settings, s.Machine);
+  } catch (const Exception&) {
+    s.FileName = s.ParentFileName;
+  }
+  if (!NameIsOwn(s)) s.OutputOn = false;
+}
+
+// The state of this process, under its lock.
+class TOwnState {
+ public:
+  explicit TOwnState(TLogFileState& s) : fGuard(s.Lock), fState(s) { MakeOwnInForkChild(s); }
+  TLogFileState* operator->() const { return &fState; }
+  TLogFileState& operator*() const { return fState; }
+
+ private:
+  TLockGuard fGuard;
+  TLogFileState& fState;
+};
+
+// A state without a file until the configuration is read (the name format is empty). Its first
+// use sets this process's id and start.
+TLogFileState* NewState() {
+  auto* s = new TLogFileState;
+  s->Settings.FileNameFormat.clear();
+  s->Settings.FileNameStamp.clear();
+  return s;
+}
+
+// The child's side of a host's fork (nothing is done before it, so the fork waits for nothing).
+// A lock that a thread of the parent held at the fork could never be had, and what it guards may
+// be half changed: the child starts with a fresh state, without a file until its configuration is
+// read again. A free lock keeps the state; its first use makes it the child's own (marked here,
+// so that a line costs no question for the process's id).
+void AfterForkInChild(const TForkChild&) {
+  TLogFileState* s = gState;
+  if (!s) return;
+  if (s->Lock.TryEnter()) {
+    s->Pid = 0;
+    s->Lock.Leave();
+    return;
+  }
+  s->LeftBefore = gLeftAtForks;
+  gLeftAtForks = s;
+  gState = NewState();
+  gState->OutputOn = false;
+}
+
 }  // namespace
 
 String LogHostName() { return ChangeFileExt(ExtractFileName(os::GetExecutableFileName()), u""); }
@@ -115,87 +193,75 @@ String LogFileNamePart(const String& name) {
 
 void UpdateLogFileState(const TPmLogFileSettings& settings) {
   if (!gState) return;
-  TLockGuard g(gState->Lock);
-  TLogFileState& s = *gState;
+  TOwnState s(*gState);
   // The machine name comes from the environment: it must not steer the file elsewhere.
   const String machine = LogFileNamePart(ZOZSystem::GetMachineName());
   const String dir = settings.LogsDirectory.empty() ? String() : IncludeTrailingPathDelimiter(settings.LogsDirectory);
   // The same settings give the same name: every log's creation reads them again.
-  const String name = s.Named && settings == s.Settings && machine == s.Machine
-                          ? s.FileName
-                          : Format(settings.FileNameFormat,
-                                   {CFxDateTime::FormatDateTime(settings.FileNameStamp, s.StartTime), LogHostName(),
-                                    IntToStr(static_cast<Int64>(ZOZSystem::GetCurrentProcessId())), machine,
-                                    ZOZOstrelSystem::SystemIdentification()});
-  s.Settings = settings;
-  s.Machine = machine;
-  s.Named = true;
+  const String name =
+      s->Named && settings == s->Settings && machine == s->Machine ? s->FileName : NameFor(*s, settings, machine);
+  s->Settings = settings;
+  s->Machine = machine;
+  s->Named = true;
   gTextIndent.store(settings.TextIndent, std::memory_order_relaxed);
-  if (dir != s.Directory || name != s.FileName) {
-    s.Directory = dir;
-    s.FileName = name;
-    s.NewFile = true;
+  if (dir != s->Directory || name != s->FileName) {
+    s->Directory = dir;
+    s->FileName = name;
+    s->NewFile = true;
   }
-  s.OutputOn = !dir.empty() && DirectoryExists(dir);
+  s->OutputOn = !dir.empty() && DirectoryExists(dir) && NameIsOwn(*s);
 }
 
 void LogFileWriteLine(const String& line) {
   if (!gState || line.empty()) return;
-  TLockGuard g(gState->Lock);
-  TLogFileState& s = *gState;
-  if (!s.OutputOn) return;
+  TOwnState s(*gState);
+  if (!s->OutputOn) return;
   try {
-    AppendLine(s, line);
+    AppendLine(*s, line);
   } catch (const Exception&) {
-    s.NewFile = true;
+    s->NewFile = true;
     try {
-      AppendLine(s, line);
+      AppendLine(*s, line);
     } catch (const Exception&) {
-      s.OutputOn = false;
+      s->OutputOn = false;
     }
   }
 }
 
 TDateTime LogStartTime() {
   if (!gState) return TDateTime{};
-  TLockGuard g(gState->Lock);
-  return gState->StartTime;
+  return TOwnState(*gState)->StartTime;
 }
 
 String LogFileName() {
   if (!gState) return String();
-  TLockGuard g(gState->Lock);
-  return gState->FileName;
+  return TOwnState(*gState)->FileName;
 }
 
 String LogFilesDirectory() {
   if (!gState) return String();
-  TLockGuard g(gState->Lock);
-  return gState->Directory;
+  return TOwnState(*gState)->Directory;
 }
 
 bool LogFileOutputOn() {
   if (!gState) return false;
-  TLockGuard g(gState->Lock);
-  return gState->OutputOn;
+  return TOwnState(*gState)->OutputOn;
 }
 
 Integer LogTextIndent() { return gTextIndent.load(std::memory_order_relaxed); }
 
 TPmLogFileSettings LogFileSettings() {
   if (!gState) return TPmLogFileSettings{};
-  TLockGuard g(gState->Lock);
-  return gState->Settings;
+  return TOwnState(*gState)->Settings;
 }
 
 void InitializeuPmLogFile() {
-  auto* s = new TLogFileState;
+  TLogFileState* s = NewState();
+  s->Pid = os::GetCurrentProcessId();
   s->StartTime = Now();
-  // Until the configuration is read there is no name format, so no file name.
-  s->Settings.FileNameFormat.clear();
-  s->Settings.FileNameStamp.clear();
   gTextIndent.store(-1);
   gState = s;
+  AddForkChildHandler(AfterForkInChild);
 }
 
 void FinalizeuPmLogFile() {

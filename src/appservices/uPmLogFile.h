@@ -1,6 +1,7 @@
 // The file target of the logs: one UTF-8 file per process, shared by every log, appended
 // line by line under one process-wide lock and rolled over into numbered parts. The
-// state lives between the unit's initialisation and its finalisation.
+// state lives between the unit's initialisation and its finalisation. A fork's child writes
+// a file named with its own start and id, or none; never its parent's file or parts.
 #pragma once
 
 #include "sys/system/DateUtils.h"

@@ -208,6 +208,8 @@ struct TRecording {
   std::vector<Cardinal> EnableThreads;
 
   std::vector<std::shared_ptr<TThreadBuffer>> Buffers;  // under BuffersLock
+  // The slots' mark of the thread that replays under the extension's lock, for a fork's child.
+  std::atomic<const void*> Replaying{nullptr};
 
   // Under BuffersLock.
   void HandOver(TThreadBuffer& b) {
@@ -543,8 +545,10 @@ void TPmProfilerACe::AfterForkInChild(void* AExtension, bool AHeldAtFork) {
   // never shows, changes or frees it.
   e.fControlForm = nullptr;
   // The lock is held long only by a replay or the window's making, which change nothing of
-  // the rest; a pointer swapped meanwhile is whole either way. Only the list may be half grown.
-  if (AHeldAtFork) GiveUpInChild(e.fAreaHelpers);
+  // the rest; a pointer swapped meanwhile is whole either way. Only the list may be half grown,
+  // unless the lock is the forking thread's own, held for its replay (an output forked).
+  if (AHeldAtFork && e.fRecording->Replaying.load(std::memory_order_relaxed) != &tUsingSlots)
+    GiveUpInChild(e.fAreaHelpers);
 }
 
 void TPmProfilerACe::DoDispose() {
@@ -757,6 +761,10 @@ void TPmProfilerACe::ExportStatistics(const IPtr<IPmProfilerOutput>& ADestinatio
   auto guard = ExtensionLockForScope(this);
   PM_ASSERT(fDataStore != nullptr);
   const Integer enabled = Pause();
-  TScopeExit atEnd([&] { fRecording->Enabled.store(enabled); });
+  fRecording->Replaying.store(&tUsingSlots, std::memory_order_relaxed);
+  TScopeExit atEnd([&] {
+    fRecording->Replaying.store(nullptr, std::memory_order_relaxed);
+    fRecording->Enabled.store(enabled);
+  });
   AsIntf<IPmExportStatistics>(fDataStore)->ExportStatistics(ADestination, AGroupBy);
 }

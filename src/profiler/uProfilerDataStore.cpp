@@ -159,9 +159,8 @@ void TPmProfilerDataStore::OpenStreamLocked() {
 // the bytes it buffered, closes its handle and keeps the file's name out of its hands; a stream
 // in memory is the child's own copy and stays.
 void TPmProfilerDataStore::LeaveParentsStream() {
-  auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream);
-  if (!buffered || fStreamProcess == getpid()) return;
-  buffered->Discard();
+  if (!HoldsParentsFile()) return;
+  static_cast<TNRLWriteBufferedStream*>(fStream)->Discard();
   delete fStream;
   fStream = nullptr;
   fStreamProcess = kGivenUp;
@@ -169,18 +168,34 @@ void TPmProfilerDataStore::LeaveParentsStream() {
   fTempDir.clear();
 }
 
+bool TPmProfilerDataStore::HoldsParentsFile() const {
+  return dynamic_cast<TNRLWriteBufferedStream*>(fStream) && fStreamProcess != getpid();
+}
+
 void TPmProfilerDataStore::OwnStreamLocked() {
   LeaveParentsStream();
   if (!fStream && fStreamProcess == kGivenUp) OpenStreamLocked();
 }
 
+namespace {
+// Marks the replaying thread: the forking thread keeps its mark's address in the child.
+constinit thread_local char tReplayMark = 0;
+}  // namespace
+
 // A stream that a thread the child does not have was writing or replaying may be half changed:
 // the child gives it up unread, with the file's name (the parent's), and starts a stream of its
-// own at its next use. An untouched one in memory is the child's own copy and stays.
+// own at its next use. An untouched one in memory is the child's own copy and stays, and so
+// does the stream that the forking thread itself is replaying (an output forked): whole, and
+// still in that thread's hands. Its replay goes on over memory; over the parent's file, whose
+// position the child shares and which the parent empties once its replay is done, it stops.
 void TPmProfilerDataStore::AfterForkInChild(void* AStore, bool AHeldAtFork) {
   auto& s = *static_cast<TPmProfilerDataStore*>(AStore);
   if (!AHeldAtFork) {
     s.LeaveParentsStream();
+    return;
+  }
+  if (s.fReplaying.load(std::memory_order_relaxed) == &tReplayMark) {
+    s.fReplayLeftToParent = s.HoldsParentsFile();
     return;
   }
   if (!s.fStream) return;
@@ -210,6 +225,9 @@ TStream* TPmProfilerDataStore::CreateStream() {
 }
 
 TStream* TPmProfilerDataStore::ReadableStream() {
+  // Written out into the parent's file, the buffer would land at the parent's position.
+  std::lock_guard g(fLock);
+  OwnStreamLocked();
   if (auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream)) return buffered->GetStream();
   return fStream;
 }
@@ -298,6 +316,7 @@ IPtr<IPmMethodData> TPmProfilerDataStore::ReadMethodData(TStream* AStream) {
 
 void TPmProfilerDataStore::Replay(TStream* AStream, const IPtr<IPmProfilerOutputExport>& AOutput) {
   for (;;) {
+    if (fReplayLeftToParent) throw EProfiler(u"Profiler stream: the recording stays with the process that forked");
     Byte tag = 0;
     AStream->ReadBuffer(&tag, 1);
     if (tag == kTagEnd) break;
@@ -326,7 +345,14 @@ void TPmProfilerDataStore::ExportStatistics(const IPtr<IPmProfilerOutput>& ADest
   PM_ASSERT(fStream != nullptr, u"Profiler stream is not prepared");
   TStream* stream = ReadableStream();
   const Int64 recorded = stream->GetSize();
+  fReplaying.store(&tReplayMark, std::memory_order_relaxed);
+  TScopeExit atEnd([&] {
+    fReplaying.store(nullptr, std::memory_order_relaxed);
+    fReplayLeftToParent = false;
+  });
   TScopeExit onFailure([&] {
+    // A child that an output forked leaves the parent's file as it is.
+    if (HoldsParentsFile()) return LeaveParentsStream();
     // The recording stays for another try; only the end tag goes.
     stream->SetSize(recorded);
     stream->Seek(0, soEnd);
@@ -346,6 +372,8 @@ void TPmProfilerDataStore::Clear() {
 }
 
 void TPmProfilerDataStore::ClearLocked() {
+  // A child (an output forked at the replay's end) empties its own records, not the parent's.
+  LeaveParentsStream();
   if (auto* buffered = dynamic_cast<TNRLWriteBufferedStream*>(fStream)) {
     buffered->Clear();
     buffered->GetStream()->SetPosition(0);

@@ -82,7 +82,9 @@ class TPmHashList : public TImplements<TInterfacedObject, IPmHashListInternals, 
 // Where the profiler records: every event as a small record appended to one stream, normally
 // a temporary file of the owner's own behind a write buffer, replayed into an output on demand.
 // A child of a fork leaves that file to the parent: it records into a stream of its own, and so
-// it does in place of a stream that a thread it does not have was using at the fork.
+// it does in place of a stream that a thread it does not have was using at the fork. A replay
+// that forked (from its output) goes on in the child over a stream in memory, the child's own
+// copy; over the parent's file it ends with EProfiler before it reads on.
 //
 // Record: tag 2 (enter) or 3 (exit), Int32 method id, Int64 counter, then 4, or 5 and the
 // per-call data record. A replay appends the end tag 1.
@@ -148,6 +150,7 @@ class TPmProfilerDataStore
   void ClearLocked();
   void OpenStreamLocked();
   void LeaveParentsStream();
+  bool HoldsParentsFile() const;
   // The process's own stream: a child of a fork gets a new one in place of the parent's.
   void OwnStreamLocked();
   static void AfterForkInChild(void* AStore, bool AHeldAtFork);
@@ -163,6 +166,10 @@ class TPmProfilerDataStore
   static UInt64 NewGeneration();
   String fTempFileName;
   String fTempDir;
+  // The mark of the thread replaying (under the lock), seen by a fork's child handler.
+  std::atomic<const void*> fReplaying{nullptr};
+  // In a fork's child whose forking thread was replaying the parent's file: the replay stops.
+  bool fReplayLeftToParent = false;
   // Last, so that a fork's child never finds it listed beside members already destroyed.
   TForkSafeMutex fLock{&TPmProfilerDataStore::AfterForkInChild, this};
 };

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -58,10 +63,37 @@ class LogFileTest : public ::testing::Test {
   }
   String Path() const { return fDir + LogFileName(); }
 
+  // Every file of the folder by name, with its bytes.
+  std::map<String, std::string> Files() const {
+    std::map<String, std::string> files;
+    for (const String& f : ListDirectory(fDir)) files[f] = ReadBytes(fDir + f);
+    return files;
+  }
+
   TPmLogFileSettings fSaved;
   String fDir;
   TOwned<TPmCustomLog> fLog;
 };
+
+// Forks; the child runs AChild and ends at once with its result (without the leak checker's end,
+// which would count what the tests before left in this process). The child's pid and its exit
+// code, or -1 when it did not end within the limit (it is killed then).
+std::pair<pid_t, int> RunInAChild(const std::function<int()>& AChild) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(AChild());
+  if (pid < 0) return {pid, -1};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return {pid, -1};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return {pid, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
 
 }  // namespace
 
@@ -223,4 +255,75 @@ TEST_F(LogFileTest, LinesOfManyThreadsStayWhole) {
     EXPECT_EQ(line.size() > 14 && line.compare(8, 6, " line ") == 0 && line.back() == '\r', true) << line;
   }
   EXPECT_EQ(count, kThreads * kLines);
+}
+
+// A fork's child is a process of its own: it writes a file named with its own id and rolls over
+// only that file's parts; a name format that gives the parent's name again leaves it without a
+// file. The parent's file and parts stay as they were either way.
+TEST_F(LogFileTest, AForkedChildNeverWritesNorRollsOverTheParentsFile) {
+  struct TCase {
+    const char16_t* Format;
+    bool ChildHasAFile;
+  };
+  for (const TCase& c : {TCase{u"%s %s %s %s %s.log", true}, TCase{u"%1:s.log", false}}) {
+    SCOPED_TRACE(U8(c.Format));
+    for (const String& f : ListDirectory(fDir)) DeleteFile(fDir + f);
+    Apply([&](TPmLogFileSettings& s) {
+      s.FileNameFormat = c.Format;
+      s.MaxLogSize = 10;
+      s.MaxLogFileParts = 3;
+    });
+    fLog->SetCanFormatText(false);
+    // The parent's file and its three parts (a rollover every third line).
+    for (int i = 0; i < 13; ++i) fLog->TextEvent(u"parent");
+    const auto before = Files();
+    ASSERT_EQ(before.size(), 4u);
+
+    const auto [child, code] = RunInAChild([this] {
+      for (int i = 0; i < 21; ++i) fLog->TextEvent(u"child");
+      return 0;
+    });
+    ASSERT_EQ(code, 0);
+    auto after = Files();
+    for (const auto& [name, bytes] : before) {
+      EXPECT_EQ(after[name], bytes) << U8(name);
+      after.erase(name);
+    }
+    const String own = u" " + IntToStr(static_cast<Int64>(child)) + u" ";
+    EXPECT_EQ(after.size(), c.ChildHasAFile ? 4u : 0u);
+    for (const auto& [name, bytes] : after) {
+      EXPECT_NE(name.find(own), String::npos) << U8(name);
+      EXPECT_EQ(bytes.find("parent"), std::string::npos) << U8(name);
+    }
+  }
+}
+
+// A thread of the parent holds the log lock at the fork: the child never waits for it. Until its
+// configuration is read again the child has no file; then it has one of its own.
+TEST_F(LogFileTest, AForkedChildNeverWaitsForALockHeldAtTheFork) {
+  fLog->SetCanFormatText(false);
+  fLog->TextEvent(u"parent");
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    TLockGuard g(*LogLock());
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto [child, code] = RunInAChild([this] {
+    fLog->TextEvent(u"unread");
+    if (LogFileOutputOn()) return 1;
+    Apply([](TPmLogFileSettings&) {});
+    fLog->TextEvent(u"child");
+    return 0;
+  });
+  release = true;
+  holder.join();
+  ASSERT_EQ(code, 0);
+  auto files = Files();
+  EXPECT_EQ(files[LogFileName()], "FileTest parent");
+  files.erase(LogFileName());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files.begin()->first.find(u" " + IntToStr(static_cast<Int64>(child)) + u" "), String::npos);
+  EXPECT_EQ(files.begin()->second, "FileTest child");
 }

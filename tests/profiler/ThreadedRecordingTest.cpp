@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -97,21 +100,10 @@ TEST(ProfilerThreads, TheUnloadBesideRecordingThreads) {
   EXPECT_EQ(h.Export()->Calls.size(), 6u);
 }
 
-// Forks, runs AChild in the child (which then ends through exit(), as a child whose exec
-// failed does) and waits for it a limited time, far above a normal run: "" when it exited with
-// 0, else what happened.
-std::string InAChildOfAFork(const std::function<int()>& AChild) {
-  const pid_t pid = fork();
+// Waits for a forked child a limited time, far above a normal run: "" when it exited with 0,
+// else what happened.
+std::string WaitForChild(pid_t pid) {
   if (pid < 0) return "fork failed";
-  if (pid == 0) {
-    gNoLeakCheckHere = true;
-    try {
-      std::exit(AChild());
-    } catch (const Exception& e) {
-      std::fprintf(stderr, "child: %s\n", U8(e.Message()).c_str());
-      std::exit(2);
-    }
-  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -124,6 +116,22 @@ std::string InAChildOfAFork(const std::function<int()>& AChild) {
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "exit " + std::to_string(WEXITSTATUS(status));
   return "signal " + std::to_string(WTERMSIG(status));
+}
+
+// Forks, runs AChild in the child (which then ends through exit(), as a child whose exec
+// failed does) and waits for it.
+std::string InAChildOfAFork(const std::function<int()>& AChild) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    gNoLeakCheckHere = true;
+    try {
+      std::exit(AChild());
+    } catch (const Exception& e) {
+      std::fprintf(stderr, "child: %s\n", U8(e.Message()).c_str());
+      std::exit(2);
+    }
+  }
+  return WaitForChild(pid);
 }
 
 // Runs AHost in a host process of its own (the test program started anew, so that the host's
@@ -332,6 +340,124 @@ TEST(ProfilerThreads, AChildOfAForkLeavesTheParentsRecordingFile) {
   EXPECT_EQ(h.Export()->Calls.size(), 1200u);
   store->Dispose();
   EXPECT_FALSE(FileExists(file));
+}
+
+// The bytes of AFile, read through a descriptor of its own ("" when it cannot be read).
+std::string FileBytes(const String& AFile) {
+  std::ifstream in(ToPosixPath(AFile), std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+// The position of this process's descriptor of AFile, -1 when it has none open.
+off_t PositionOfOpenFile(const String& AFile) {
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+    if (std::filesystem::equivalent(fd.path(), ToPosixPath(AFile), ec))
+      return lseek(std::stoi(fd.path().filename().string()), 0, SEEK_CUR);
+  return -1;
+}
+
+// Forks at its AtEvent-th event, as platform code that starts a program from inside a replay
+// does; the child goes on in the replay. The parent waits for the child to end before it goes
+// on, and finds its recording file as it was, at the position it was.
+struct TForkingOutput : TCountingOutput {
+  void EnterProc(const IPtr<IPmProfilerMathodCallData>& c, Int64 t, const IPtr<IPmMethodData>& md) override {
+    TCountingOutput::EnterProc(c, t, md);
+    if (Events == AtEvent) Fork();
+  }
+  void Finish() override {
+    TCountingOutput::Finish();
+    if (AtEvent == 0) Fork();
+  }
+  void Fork() {
+    const std::string bytes = FileBytes(File);
+    const off_t at = PositionOfOpenFile(File);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      gNoLeakCheckHere = true;
+      InChild = true;
+      return;
+    }
+    Child = WaitForChild(pid);
+    if (FileBytes(File) != bytes) Child += " changed the parent's file;";
+    if (PositionOfOpenFile(File) != at) Child += " moved the parent's position;";
+  }
+  size_t AtEvent = 100;  // 0: in Finish
+  String File;
+  bool InChild = false;
+  std::string Child = "not forked";
+};
+
+// An output's child never reads, moves, truncates, writes or removes the parent's recording
+// file, whose descriptor it shares: its replay ends with the profiler's error there (over
+// memory, its own copy, or forked at the end, it goes through), and it records and replays
+// calls of its own with the areas registered before. The parent's replay hands over every
+// event and its recording goes on.
+TEST(ProfilerThreads, AChildForkedByAnOutputLeavesTheParentsReplay) {
+  const struct {
+    const char* Name;
+    bool InMemory;
+    size_t AtEvent;
+  } cases[] = {{"a file, forked at an event", false, 100},
+               {"in memory, forked at an event", true, 100},
+               {"a file, forked in Finish", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool inMemory = c.InMemory;
+    const bool childReplaysAll = inMemory || c.AtEvent == 0;
+    TProfilerHarness h(false);
+    IPtr<TPmProfilerDataStore> store(inMemory ? New<proftest::TMemoryStore>() : New<TPmProfilerDataStore>());
+    store->Init();
+    h.Raw->SetDataStore(IPtr<IPmProfilerDataStore>(store.get()));
+    h.Raw->RegisterArea(IPtr<IPmProfilerArea>(New<proftest::TFakeArea>(u"BO", u"Business objects")));
+    IPtr<IPmProfiler> bo = h.Ace->GetBOProfiler();
+    h.Raw->Start();
+    for (int i = 0; i < 2000; ++i) NestedCall(bo);
+    h.Raw->Stop();
+    const String file = store->GetTempFileName();
+    ASSERT_EQ(file.empty(), inMemory);
+    IPtr<TForkingOutput> out(New<TForkingOutput>());
+    out->File = file;
+    out->AtEvent = c.AtEvent;
+    std::string failure;
+    try {
+      h.Raw->ExportStatistics(IPtr<IPmProfilerOutput>(out.get()), ogbAreaClassMethod);
+      if (out->InChild && !childReplaysAll) failure = "the child's replay read on";
+    } catch (const EProfiler& e) {
+      if (!out->InChild || childReplaysAll) failure = U8(e.ClassName() + u": " + e.Message());
+    } catch (const Exception& e) {
+      failure = U8(e.ClassName() + u": " + e.Message());
+    }
+    if (out->InChild) {
+      if (failure.empty() && childReplaysAll && (!out->Finished || out->Events != 12000))
+        failure = "the replay stopped";
+      if (!failure.empty()) std::fprintf(stderr, "child: %s\n", failure.c_str());
+      IPtr<TLogOutput> own;
+      try {
+        h.Raw->Start();
+        NestedCall(bo);
+        h.Raw->Stop();
+        own = h.Export();
+        if (h.Raw->FindArea(u"BO")->GetFullAreaName() != u"Business objects") {
+          std::fprintf(stderr, "child: the areas are lost\n");
+          own = nullptr;
+        }
+        store->Dispose();
+      } catch (const Exception& e) {
+        std::fprintf(stderr, "child: %s\n", U8(e.Message()).c_str());
+      }
+      std::exit(failure.empty() && own && own->Calls.size() == 6 ? 0 : 2);
+    }
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(out->Child, "");
+    EXPECT_EQ(out->Events, 12000u);
+    EXPECT_TRUE(out->Finished);
+    h.Raw->Start();
+    NestedCall(bo);
+    h.Raw->Stop();
+    EXPECT_EQ(h.Export()->Calls.size(), 6u);
+    store->Dispose();
+  }
 }
 
 TEST(ProfilerThreads, EightThreadsGiveExactCallCounts) {
