@@ -1,7 +1,5 @@
 #include "appservices/uPmLogFile.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cerrno>
 
@@ -11,6 +9,7 @@
 #include "sys/os/OsServices.h"
 #include "sys/system/Encoding.h"
 #include "sys/system/FileSystem.h"
+#include "sys/system/ForkChild.h"
 #include "sys/system/Format.h"
 #include "sys/system/Strings.h"
 #include "sys/system/ScopeExit.h"
@@ -162,7 +161,7 @@ TLogFileState* NewState() {
 // be half changed: the child starts with a fresh state, without a file until its configuration is
 // read again. A free lock keeps the state; its first use makes it the child's own (marked here,
 // so that a line costs no question for the process's id).
-void AfterForkInChild() {
+void AfterForkInChild(const TForkChild&) {
   TLogFileState* s = gState;
   if (!s) return;
   if (s->Lock.TryEnter()) {
@@ -174,11 +173,6 @@ void AfterForkInChild() {
   gLeftAtForks = s;
   gState = NewState();
   gState->OutputOn = false;
-}
-
-void AddForkHandler() {
-  static constinit bool added = false;
-  if (!added) added = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
 }
 
 }  // namespace
@@ -267,7 +261,7 @@ void InitializeuPmLogFile() {
   s->StartTime = Now();
   gTextIndent.store(-1);
   gState = s;
-  AddForkHandler();
+  AddForkChildHandler(AfterForkInChild);
 }
 
 void FinalizeuPmLogFile() {

@@ -1,13 +1,12 @@
 #include "driver/uHbdExports.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "controls/uPmWaitWin.h"
 #include "driver/uHBDriver.h"
+#include "sys/system/ForkChild.h"
 #include "sys/system/Threads.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/system/SyncObjs.h"
@@ -22,23 +21,21 @@ namespace {
 constinit std::recursive_mutex gLock;
 constinit std::atomic<bool> gClosed{false};
 // Set in a fork's child when a thread of the parent was inside an export at the fork (the forking
-// thread too, MakeAnewInForkChild): what it was changing may be half done, so the child's exports
+// thread too, TForkChild::MakeAnew): what it was changing may be half done, so the child's exports
 // answer their failure results at once.
 constinit std::atomic<bool> gCaughtByFork{false};
 
 // The child's side of a host's fork (nothing is done before it, so the fork waits for nothing):
 // a lock held at the fork is made anew, never waited for.
-void AfterForkInChild() {
-  if (MakeAnewInForkChild(gLock)) gCaughtByFork.store(true, std::memory_order_relaxed);
+void AfterForkInChild(const TForkChild& AChild) {
+  if (AChild.MakeAnew(gLock)) gCaughtByFork.store(true, std::memory_order_relaxed);
 }
 
-// Added before the first export takes the lock; the module's unload removes it with the
-// module's other handlers.
+// Added before the first export takes the lock.
 void AddForkHandler() noexcept {
   static constinit std::atomic<bool> added{false};
-  if (!added.load(std::memory_order_acquire) && !added.exchange(true) &&
-      pthread_atfork(nullptr, nullptr, AfterForkInChild) != 0)
-    added.store(false);
+  if (!added.load(std::memory_order_acquire))
+    added.store(AddForkChildHandler(AfterForkInChild), std::memory_order_release);
 }
 
 thread_local int tDepth = 0;
@@ -87,7 +84,7 @@ class THostThreadCall {
 template <class F>
 int32_t Guard(F body) noexcept {
   AddForkHandler();
-  if (gCaughtByFork.load(std::memory_order_relaxed)) return 0;
+  if (gCaughtByFork.load(std::memory_order_relaxed) && IsForkChild()) return 0;
   try {
     std::lock_guard g(gLock);
     THostThreadCall call;

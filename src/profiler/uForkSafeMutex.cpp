@@ -1,20 +1,11 @@
 #include "profiler/uForkSafeMutex.h"
 
-#include <cstdlib>
-#include <cstring>
-
-#include "sys/system/SyncObjs.h"
-
 namespace {
 // Guards the list of mutexes. Held only to link or unlink one; a child walks the list without it
 // (a link or unlink caught half-way still leaves every node reachable forward, and none freed).
 constinit std::mutex gListLock;
 constinit TForkSafeMutex* gFirst = nullptr;
-
-struct TKept {
-  TKept* Next;
-};
-constinit TKept* gKept = nullptr;  // only the child's forking thread adds, before any other runs
+constinit fork_detail::TKept* gKept = nullptr;  // added to by the child's forking thread only
 }  // namespace
 
 TForkSafeMutex::TForkSafeMutex(TChildHandler AHandler, void* AOwner) : fHandler(AHandler), fOwner(AOwner) {
@@ -31,18 +22,15 @@ TForkSafeMutex::~TForkSafeMutex() {
   if (fNext) fNext->fPrev = fPrev;
 }
 
-void TForkSafeMutex::AfterForkInChild() {
-  new (&gListLock) std::mutex;
+void TForkSafeMutex::AfterForkInChild(const TForkChild& AChild) {
+  AChild.MakeAnew(gListLock);
   for (TForkSafeMutex* m = gFirst; m; m = m->fNext) {
-    const bool held = MakeAnewInForkChild(m->fMutex);
+    const bool held = AChild.MakeAnew(m->fMutex);
     if (m->fHandler) m->fHandler(m->fOwner, held);
   }
 }
 
-void KeepAwayInChild(const void* AObject, size_t ASize) {
-  auto* kept = static_cast<TKept*>(std::malloc(sizeof(TKept) + ASize));
-  if (!kept) return;  // then it is lost, as it would be anyway
-  kept->Next = gKept;
-  std::memcpy(kept + 1, AObject, ASize);
-  gKept = kept;
+void fork_detail::Keep(TKept* AKept) {
+  AKept->Next = gKept;
+  gKept = AKept;
 }

@@ -1,13 +1,17 @@
 // A mutex that a host's fork never waits for. Nothing is taken before the fork; in the child,
 // where only the forking thread lives, a mutex that a thread of the parent held is made anew,
 // and its owner is told so: the data it guards may be half-changed and is given up there, never
-// read, written or freed. The forking thread's own hold counts as held too (MakeAnewInForkChild;
+// read, written or freed. The forking thread's own hold counts as held too (TForkChild::MakeAnew;
 // that thread's later unlock of the new mutex is refused and changes nothing).
 #pragma once
 
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <type_traits>
+#include <utility>
+
+#include "sys/system/ForkChild.h"
 
 class TForkSafeMutex {
  public:
@@ -25,7 +29,7 @@ class TForkSafeMutex {
   void unlock() { fMutex.unlock(); }
 
   // The child's side of the fork: takes no lock, waits for nothing.
-  static void AfterForkInChild();
+  static void AfterForkInChild(const TForkChild& AChild);
 
  private:
   std::recursive_mutex fMutex;
@@ -35,12 +39,42 @@ class TForkSafeMutex {
   TForkSafeMutex* fNext = nullptr;
 };
 
-// Keeps what a vanished thread may have left half-changed out of every hand: its bytes go to a
-// list that nothing reads or frees (what they point to stays reachable, so the child's leak
-// check finds nothing lost), and the object starts anew, empty. Only in a fork's child.
-void KeepAwayInChild(const void* AObject, size_t ASize);
+namespace fork_detail {
+// A list that nothing reads or frees: what its nodes point to stays reachable, so the child's leak
+// check finds nothing lost. Only the child's forking thread adds, in its fork handlers.
+struct TKept {
+  TKept* Next = nullptr;
+};
+void Keep(TKept* AKept);
+template <class T>
+struct TKeptObject : TKept {
+  explicit TKeptObject(T&& AObject) : Object(std::move(AObject)) {}
+  T Object;
+};
+}  // namespace fork_detail
+
+// Keeps a value that a vanished thread may have left half-changed out of every hand: a copy goes
+// to the kept list (a pointer, a handle: only what copies byte for byte). Only in a fork's child.
+template <class T>
+void KeepAwayInChild(const T* AObject, size_t ASize = sizeof(T)) {
+  static_assert(std::is_trivially_copyable_v<T>, "an object that owns more is given up (GiveUpInChild)");
+  if (ASize != sizeof(T)) return;
+  auto* kept = new (std::nothrow) fork_detail::TKeptObject<T>(T(*AObject));
+  if (kept) fork_detail::Keep(kept);  // else it is lost, as it would be anyway
+}
+
+// Gives up an object that a vanished thread may have left half-changed and starts it anew, empty.
+// A container or string goes to the kept list by its own move, which takes over what it holds
+// without visiting it (its elements are never read, changed or freed). Only in a fork's child.
 template <class T>
 void GiveUpInChild(T& AObject) {
-  KeepAwayInChild(&AObject, sizeof(T));
-  new (&AObject) T();
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    KeepAwayInChild(&AObject);
+    AObject = T();
+  } else {
+    static_assert(std::is_nothrow_move_constructible_v<T>, "given up by its own move, which must not raise");
+    if (auto* kept = new (std::nothrow) fork_detail::TKeptObject<T>(std::move(AObject))) fork_detail::Keep(kept);
+    AObject.~T();
+    new (&AObject) T();
+  }
 }

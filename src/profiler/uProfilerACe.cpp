@@ -19,6 +19,7 @@
 #include "profiler/uForkSafeMutex.h"
 #include "profiler/uProfilerDataStore.h"
 #include "sys/os/ExceptionTracking.h"
+#include "sys/system/ForkChild.h"
 #include "sys/system/ScopeExit.h"
 #include "sys/vcl/ctl/Forms.h"
 
@@ -420,9 +421,8 @@ TPmProfilingFormFactory* gFormFactory = nullptr;
 // The fork's handler, in the child only: the parent's fork waits for nothing here. Only the
 // forking thread lives on: the other threads' slots are left as they are (one may be half
 // changed), their buffers dropped unread and the locks they held made anew (TForkSafeMutex).
-void AfterForkInChild() {
-  const int saved = errno;
-  new (&gSlotsLock) std::mutex;
+void AfterForkInChild(const TForkChild& AChild) {
+  AChild.MakeAnew(gSlotsLock);
   TThreadSlots* own = nullptr;
   for (TThreadSlots *s = gAllSlots, *next; s; s = next) {
     next = s->Next;
@@ -435,14 +435,7 @@ void AfterForkInChild() {
   }
   gAllSlots = own;
   if (own) own->Prev = own->Next = nullptr;
-  TForkSafeMutex::AfterForkInChild();
-  errno = saved;
-}
-
-// Once for the program (or the loaded module: its unload removes it with its other handlers).
-void AddForkHandlers() {
-  static constinit std::atomic<bool> added{false};
-  if (!added.exchange(true) && pthread_atfork(nullptr, nullptr, AfterForkInChild) != 0) added = false;
+  TForkSafeMutex::AfterForkInChild(AChild);
 }
 
 thread_local Cardinal tThreadID = 0;
@@ -518,7 +511,7 @@ void SetProfilingFormFactory(TPmProfilingFormFactory AFactory) {
 }
 
 void InitializeProfilerACe() {
-  AddForkHandlers();
+  AddForkChildHandler(AfterForkInChild);
   ReopenThreadSlots();
   os::SetRaiseBracket(&ProfiledRaise);
 }

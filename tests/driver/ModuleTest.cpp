@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -354,22 +355,34 @@ TEST(Module, AHostForksWithTheModuleLoadedAndAfterItsUnload) {
                                        "13 the child after the unload failed");
 }
 
+// In a host process the test forked: the module copy loaded headless, its dialogs driven by the
+// script of that name in its folder; the settings dialog held open by another thread, once it
+// has pictured itself as inside.png.
+void* LoadHeadlessWithScript(const ModuleCopy& AModule, const std::string& AScript) {
+  setenv("PELLAM_GUI_BACKEND", "headless", 1);
+  setenv("PELLAM_GUI_SCRIPT", (AModule.Dir() + "/" + AScript).c_str(), 1);
+  setenv("PM_BINARY_DIR", AModule.Dir().c_str(), 1);
+  return dlopen((AModule.Dir() + "/Qrnl.hbd").c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+bool HoldTheDialogOpen(const ModuleCopy& AModule, int32_t (*AEdit)(int32_t)) {
+  const std::string inside = AModule.Dir() + "/test-artifacts/inside.png";
+  std::thread([AEdit] { AEdit(0); }).detach();
+  for (int i = 0; i < 6000 && access(inside.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return access(inside.c_str(), F_OK) == 0;
+}
+
 // A host forks while another of its threads is inside an export (the settings dialog, kept
 // open by a script, in EditProperties). The child's exit() ends at once, and an export called in
 // the child answers its failure result at once, changing nothing; forked while the module was
 // idle, the child's export answers as the parent's. Each child under a limit the host enforces.
 TEST(Module, AChildForkedWhileAThreadIsInsideAnExportNeitherHangsNorWaits) {
   ModuleCopy module("Qrnl.hbd");
-  const std::string path = module.Dir() + "/Qrnl.hbd";
-  const std::string inside = module.Dir() + "/test-artifacts/inside.png";
   std::ofstream(module.Dir() + "/open.script")
       << "expect PmQuarnelPropertiesDialog\n  snapshot inside\n  wait 600000\nend\n";
   const pid_t host = fork();
   if (host == 0) {
-    setenv("PELLAM_GUI_BACKEND", "headless", 1);
-    setenv("PELLAM_GUI_SCRIPT", (module.Dir() + "/open.script").c_str(), 1);
-    setenv("PM_BINARY_DIR", module.Dir().c_str(), 1);
-    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* lib = LoadHeadlessWithScript(module, "open.script");
     if (!lib) _exit(10);
     auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
     auto who = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetWhoIsWho"));
@@ -382,10 +395,7 @@ TEST(Module, AChildForkedWhileAThreadIsInsideAnExportNeitherHangsNorWaits) {
       std::exit(AOk ? 0 : 1);
     };
     if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 37004); }) != 0) _exit(11);
-    std::thread([edit] { edit(0); }).detach();
-    for (int i = 0; i < 6000 && access(inside.c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (access(inside.c_str(), F_OK) != 0) _exit(12);
+    if (!HoldTheDialogOpen(module, edit)) _exit(12);
     if (StatusOfAForkedChild(limit, [&] { exitWith(true); }) != 0) _exit(13);
     if (StatusOfAForkedChild(limit, [&] { exitWith(who() == 0 && size() == 0); }) != 0) _exit(14);
     _exit(0);
@@ -456,6 +466,77 @@ TEST(Module, AChildOfAHostWithADisplayLeavesTheParentsConnectionAlone) {
                                        "failed, 14 the child's unload hung or failed, 15 the parent's windows "
                                        "changed, 16 the dialog did not show");
 #endif
+}
+
+// The module a host's exit handler unloads (registered after the load, it runs before the
+// module's own).
+void* gModuleToUnloadAtExit = nullptr;
+
+// A host's child unloads the module, by dlclose or by the host's exit handler, whatever another
+// thread of the host was doing at the fork: the profiler window shown once and closed again, the
+// settings dialog held open, an export that fails (its error logged) called again and again. The
+// child frees nothing of the parent's and waits for none of its threads: each ends by itself,
+// under a limit the host enforces.
+TEST(Module, AChildUnloadsTheModuleWhateverAnotherThreadOfTheHostWasDoing) {
+  enum TOther { oProfilerShownOnce, oDialogOpen, oFailingExport };
+  const struct {
+    const char* What;
+    TOther Other;
+    int Children;
+  } cases[] = {
+      {"the profiler window shown once on another thread", oProfilerShownOnce, 2},
+      {"the settings dialog open on another thread", oDialogOpen, 2},
+      {"another thread calling an export that fails", oFailingExport, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ModuleCopy module("Qrnl.hbd");
+    std::ofstream(module.Dir() + "/other.script")
+        << (c.Other == oProfilerShownOnce
+                ? "expect PmQuarnelPropertiesDialog\n  key Ctrl+Shift+Alt+F12\n  wait 10\n"
+                  "  close PmProfilingForm\n  click .btnCancel\nend\n"
+                : "expect PmQuarnelPropertiesDialog\n  snapshot inside\n  wait 600000\nend\n");
+    const pid_t host = fork();
+    if (host == 0) {
+      void* lib = LoadHeadlessWithScript(module, "other.script");
+      if (!lib) _exit(10);
+      gModuleToUnloadAtExit = lib;
+      if (atexit([] { dlclose(gModuleToUnloadAtExit); }) != 0) _exit(11);
+      auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
+      auto init = reinterpret_cast<int32_t (*)(const void*, int32_t)>(dlsym(lib, "InitDriverProperties"));
+      auto bank = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetBankInfo"));
+      std::atomic<int> failures{0};
+      switch (c.Other) {
+        case oProfilerShownOnce:
+          std::thread([edit] { edit(0); }).join();
+          break;
+        case oDialogOpen:
+          if (!HoldTheDialogOpen(module, edit)) _exit(12);
+          break;
+        case oFailingExport:
+          std::thread([&] {
+            for (;;) {
+              init("garbage!", 8);
+              if (bank() == 0) ++failures;
+            }
+          }).detach();
+          while (failures.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          break;
+      }
+      const std::chrono::seconds limit(30);
+      // Their leak check would miss what the parent's other threads held on their stacks.
+      const auto unload = [lib] { gNoLeakCheckHere = true; dlclose(lib); _exit(0); };
+      const auto exitThroughTheHostsHandler = [] { gNoLeakCheckHere = true; std::exit(0); };
+      for (int i = 0; i < c.Children; ++i) {
+        if (StatusOfAForkedChild(limit, unload) != 0) _exit(13);
+        if (StatusOfAForkedChild(limit, exitThroughTheHostsHandler) != 0) _exit(14);
+      }
+      _exit(0);
+    }
+    ExpectTheHostEndsWell(host, "10 no load, 11 no exit handler, 12 the dialog did not open, 13 the child's "
+                                "dlclose hung or failed, 14 the child's exit (the host's handler unloading) "
+                                "hung or failed");
+  }
 }
 
 TEST(Module, AnExceptionAfterTheStartIsOneBlockOfTheExceptionLog) {

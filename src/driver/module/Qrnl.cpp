@@ -2,10 +2,10 @@
 // No exception ever reaches the host: every export answers its failure result instead,
 // also once the module has begun to finalise.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -15,6 +15,7 @@
 #include "driver/module/ModuleUnits.h"
 #include "sys/system/DebugOutput.h"
 #include "sys/system/DllEntry.h"
+#include "sys/system/ForkChild.h"
 #include "sys/system/Strings.h"
 #include "sys/system/UnitInit.h"
 #include "sys/vcl/backend/X11Backend.h"
@@ -67,7 +68,6 @@ namespace {
 // Made at load and freed at unload.
 constinit TUnitRunner* gUnits = nullptr;
 constinit std::atomic<bool> gUnloaded{false};
-constinit pid_t gLoadedIn = 0;  // the process that loaded the module
 
 void Detach() noexcept {
   try {
@@ -84,11 +84,11 @@ void Detach() noexcept {
 // handler that runs later gets failure results.
 // A child of a host's fork stops nothing: the project's threads, its log and recording files and
 // its display connection are the parent's, and a lock the child finds held would never be let
-// go. Its exit leaves them all to the parent.
+// go. Its exit and its unload leave them all to the parent.
 void DetachAtExit(void*) {
   if (gUnloaded.exchange(true)) return;
   HbdExports::Close();
-  if (getpid() == gLoadedIn) Detach();
+  if (!IsForkChild()) Detach();
 }
 
 // The graphics libraries stay loaded once loaded: unloading them with the module and loading
@@ -104,8 +104,27 @@ void PinGraphicsLibraries() noexcept {
     if (void* h = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(h);
 }
 
+// The module's own file, for its children.
+constinit char gOwnPath[4096] = {};
+
+// A child's unload frees nothing of the parent's, and so cannot take back every registration that
+// points into the module (a thread key's destructor, a signal action, the display library's error
+// handlers): in a child the module stays mapped after its unload, closed.
+void KeepMappedInChild(const TForkChild&) {
+  if (!gOwnPath[0]) return;
+  if (void* self = dlopen(gOwnPath, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(self);
+}
+
+void NoteOwnPath() noexcept {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&KeepMappedInChild), &info) || !info.dli_fname) return;
+  const size_t n = std::strlen(info.dli_fname);
+  if (n < sizeof gOwnPath) std::memcpy(gOwnPath, info.dli_fname, n + 1);
+}
+
 __attribute__((constructor)) void ModuleLoad() noexcept {
-  gLoadedIn = getpid();
+  NoteOwnPath();
+  AddForkChildHandler(KeepMappedInChild);
   PinGraphicsLibraries();
   gUnits = new (std::nothrow) TUnitRunner;
   if (!gUnits) return;
@@ -125,9 +144,13 @@ __attribute__((constructor)) void ModuleLoad() noexcept {
   __real___cxa_atexit(DetachAtExit, nullptr, &__dso_handle);
 }
 
+// In a fork's child the unload is the child's exit (DetachAtExit): the units' finalisation and
+// the statics' destructors would free the parent's windows, forms and stores through its threads'
+// messages and locks, which the child lacks. What they hold stays in the child's copy of memory.
 __attribute__((destructor)) void ModuleUnload() noexcept {
   if (gUnloaded.exchange(true)) return;
   HbdExports::Close();
+  if (IsForkChild()) return;
   if (gUnits) {
     Detach();
     gUnits->Finalize();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sys/os/StackCapture.h"
-#include "sys/system/SyncObjs.h"
+#include "sys/system/ForkChild.h"
 
 // Defined by ThrowHook.cpp, which only a link with the hook carries.
 extern "C" void __wrap___cxa_throw(void*, std::type_info*, void (*)(void*)) __attribute__((weak, visibility("hidden")));
@@ -26,8 +26,11 @@ struct TNotifiers {
   std::vector<TExceptNotifyProc> Items;
 };
 
+constinit std::atomic<TNotifiers*> gNotifiersMade{nullptr};
+
 TNotifiers& Notifiers() {
   static TNotifiers notifiers;
+  if (!gNotifiersMade.load(std::memory_order_relaxed)) gNotifiersMade.store(&notifiers, std::memory_order_release);
   return notifiers;
 }
 
@@ -66,9 +69,13 @@ void FreeRecordAtThreadExit(void* record) {
     }
 }
 
-// A fork's child finds the lock free: a thread it does not have may have held it at the fork
-// (ending, or raising its first exception). The list stays walkable forward either way.
-void AfterForkInChild() { MakeAnewInForkChild(gRecordsLock); }
+// A fork's child finds the locks free: a thread it does not have may have held them at the fork
+// (ending, raising its first exception, or telling the notifiers of a raise). The list stays
+// walkable forward either way; the notifiers are changed only while the project starts and stops.
+void AfterForkInChild(const TForkChild& AChild) {
+  AChild.MakeAnew(gRecordsLock);
+  if (TNotifiers* n = gNotifiersMade.load(std::memory_order_acquire)) AChild.MakeAnew(n->Lock);
+}
 
 TLastStack* ThreadRecord() {
   return gKeyMade.load(std::memory_order_acquire) ? static_cast<TLastStack*>(pthread_getspecific(gRecordKey))
@@ -85,9 +92,7 @@ TLastStack* MakeThreadRecord() noexcept {
       return nullptr;
     }
     gKeyMade.store(true, std::memory_order_release);
-    // Once for the program or the loaded module (its unload removes it with its other handlers).
-    static constinit bool forkHandled = false;
-    if (!forkHandled) forkHandled = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
+    AddForkChildHandler(AfterForkInChild);
   }
   if (pthread_setspecific(gRecordKey, r) != 0) {
     std::free(r);

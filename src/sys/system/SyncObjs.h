@@ -4,25 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <shared_mutex>
 #include <thread>
 
 #include "sys/system/Object.h"
-
-// In a fork's child, where only the forking thread lives: a lock that a thread of the parent held
-// at the fork is made anew, never waited for. The forking thread's own hold counts as held too: a
-// lock knows its owner by a thread id, which is another in the child, so the hold could not be
-// let go there. True when it was held (what it guards may be half changed).
-template <class TLock>
-bool MakeAnewInForkChild(TLock& ALock) {
-  if (ALock.try_lock()) {
-    ALock.unlock();
-    return false;
-  }
-  new (&ALock) TLock;
-  return true;
-}
 
 // Re-entrant for the thread that holds it, as the classic critical section is.
 class TCriticalSection : public TObject {

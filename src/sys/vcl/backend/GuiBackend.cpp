@@ -6,11 +6,11 @@
 #include <mutex>
 #include <new>
 
-#include <pthread.h>
 #include <syslog.h>
 
 #include "sys/os/Clock.h"
 #include "sys/os/OsServices.h"
+#include "sys/system/ForkChild.h"
 #include "sys/system/Threads.h"
 #include "sys/vcl/ctl/Input.h"
 
@@ -157,8 +157,8 @@ class THeadlessBackend final : public IGuiBackend {
 
   // In a fork's child: a thread it does not have may have held the lock or waited on the
   // condition (destroying that would wait for it); both start anew.
-  void AfterForkInChild() {
-    MakeAnewInForkChild(fLock);
+  void AfterForkInChild(const TForkChild& AChild) {
+    AChild.MakeAnew(fLock);
     new (&fCond) std::condition_variable;
   }
 
@@ -218,21 +218,16 @@ void WakeMainThreadHook() { GuiBackend().Wake(); }
 // parent's backend is kept aside, never used nor freed there.
 IGuiBackend* gLeftByFork = nullptr;
 
-void AfterForkInChild() {
-  new (&gBackendLock) std::mutex;
+void AfterForkInChild(const TForkChild& AChild) {
+  AChild.MakeAnew(gBackendLock);
   if (!gBackend) return;
-  if (auto* headless = dynamic_cast<THeadlessBackend*>(gBackend)) return headless->AfterForkInChild();
+  if (auto* headless = dynamic_cast<THeadlessBackend*>(gBackend)) return headless->AfterForkInChild(AChild);
   gLeftByFork = gBackend;
   gBackend = new THeadlessBackend;
   gBackend->SetEventSink(&InputRouter());
   gBackendSeen.store(gBackend, std::memory_order_release);
 }
 
-// Once for the program or the loaded module (its unload removes it with its other handlers).
-void AddForkHandler() {  // under gBackendLock
-  static bool added = false;
-  if (!added) added = pthread_atfork(nullptr, nullptr, AfterForkInChild) == 0;
-}
 
 }  // namespace
 
@@ -243,7 +238,7 @@ void SetX11BackendFactory(TGuiBackendFactory factory) { gX11Factory.store(factor
 IGuiBackend& GuiBackend() {
   if (IGuiBackend* b = gBackendSeen.load(std::memory_order_acquire)) return *b;
   std::lock_guard g(gBackendLock);
-  AddForkHandler();
+  AddForkChildHandler(AfterForkInChild);
   if (!gBackend) {
     gBackend = ChooseBackend().release();
     gBackend->SetEventSink(&InputRouter());
@@ -259,7 +254,7 @@ void ReleaseLostGuiBackend() {
 
 std::unique_ptr<IGuiBackend> SetGuiBackend(std::unique_ptr<IGuiBackend> backend) {
   std::lock_guard g(gBackendLock);
-  AddForkHandler();
+  AddForkChildHandler(AfterForkInChild);
   std::unique_ptr<IGuiBackend> old(gBackend);
   gBackend = backend.release();
   if (gBackend) gBackend->SetEventSink(&InputRouter());

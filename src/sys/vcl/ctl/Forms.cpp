@@ -1259,8 +1259,15 @@ void InitializeForms() {
 void FinalizeForms() {
   SetApplicationHooks(nullptr, nullptr);
   SetControlGoneHook(nullptr);
-  for (TCustomForm* f : std::vector<TCustomForm*>(gScreen->FormList()))
-    if (!f->Owner()) FreeObj(f);
+  // From the live list, one at a time: a form's destruction may free others (those it made).
+  for (;;) {
+    const std::vector<TCustomForm*>& forms = gScreen->FormList();
+    const auto first = std::find_if(forms.begin(), forms.end(), [](TCustomForm* f) { return !f->Owner(); });
+    if (first == forms.end()) break;
+    TCustomForm* form = *first;
+    FreeObj(form);
+    if (std::ranges::find(gScreen->FormList(), form) != gScreen->FormList().end()) break;  // it stays listed
+  }
   FreeObj(gApplication);
   gApplication = nullptr;
   FreeObj(gScreen);
