@@ -81,18 +81,8 @@ class LogFileTest : public ::testing::Test {
 std::pair<pid_t, int> RunInAChild(const std::function<int()>& AChild) {
   const pid_t pid = fork();
   if (pid == 0) _exit(AChild());
-  if (pid < 0) return {pid, -1};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return {pid, -1};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return {pid, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  const int status = WaitForChildWithin(pid, std::chrono::seconds(30));
+  return {pid, status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 }  // namespace

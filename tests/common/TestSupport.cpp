@@ -3,6 +3,7 @@
 #include "sys/system/Exceptions.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,21 @@ std::string RunCommand(const std::string& command, int* status) {
   int rc = pclose(p);
   if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
+}
+
+int WaitForChildWithin(pid_t pid, std::chrono::milliseconds ALimit) {
+  if (pid < 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + ALimit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
 }
 
 static std::string EnvPath(const char* var, const std::string& name) {

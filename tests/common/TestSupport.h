@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -39,6 +42,9 @@ inline std::string U8(const String& s) { return StringToUTF8(s); }
 
 // Runs a command and returns its standard output; the exit status goes to *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
+// Waits for a forked child at most ALimit: its wait status, or -1 when there is none (pid below 0)
+// or it did not end in time (it is killed then, so a hang fails the test instead of stalling it).
+int WaitForChildWithin(pid_t pid, std::chrono::milliseconds ALimit);
 // A file of the build tree (PM_BINARY_DIR, else the folder above the test program's own)
 // or of the test data (PM_TEST_DATA).
 std::string BinaryPath(const std::string& name);

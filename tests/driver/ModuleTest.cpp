@@ -312,18 +312,7 @@ int StatusOfAForkedChild(std::chrono::seconds ALimit, const std::function<void()
     AChild();
     _exit(0);
   }
-  if (pid < 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + ALimit;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return status;
+  return WaitForChildWithin(pid, ALimit);
 }
 
 // Waits for a host process the test forked: it ends by itself with 0, else the code is explained.

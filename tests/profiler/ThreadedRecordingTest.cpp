@@ -21,6 +21,7 @@
 
 #include "ProfilerFixture.h"
 #include "RecordingFixture.h"
+#include "common/TestSupport.h"
 #include "sys/system/FileSystem.h"
 
 // Off in the children of the fork tests: what the parent's other threads held on their stacks
@@ -104,16 +105,8 @@ TEST(ProfilerThreads, TheUnloadBesideRecordingThreads) {
 // else what happened.
 std::string WaitForChild(pid_t pid) {
   if (pid < 0) return "fork failed";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return "hung";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int status = WaitForChildWithin(pid, std::chrono::seconds(60));
+  if (status == -1) return "hung";
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? "" : "exit " + std::to_string(WEXITSTATUS(status));
   return "signal " + std::to_string(WTERMSIG(status));
 }

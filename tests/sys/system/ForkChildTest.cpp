@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "common/TestSupport.h"
 #include "sys/system/ForkChild.h"
 
 namespace {
@@ -28,14 +29,8 @@ template <class F>
 int InAChild(F AChild) {
   const pid_t pid = fork();
   if (pid == 0) _exit(AChild());
-  for (int i = 0; i < 1000; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -1;
+  const int status = WaitForChildWithin(pid, std::chrono::seconds(10));
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Added twice, each runs once, in the order added; the lock another thread held at the fork is
