@@ -487,10 +487,23 @@ TEST(Module, AChildUnloadsTheModuleWhateverAnotherThreadOfTheHostWasDoing) {
                 : "expect PmQuarnelPropertiesDialog\n  snapshot inside\n  wait 600000\nend\n");
     const pid_t host = fork();
     if (host == 0) {
+      // Registered before the load, so it runs after the host's unloading handler and the
+      // module's own (after which the module's unload does nothing): a child ends there, without
+      // destroying the host's own statics. Under the address sanitizer a free in a child hangs
+      // when another thread was inside the sanitizer's allocator at the fork, a lock of the
+      // sanitizer's, not the module's.
+      if (atexit([] {
+            if (gModuleToUnloadAtExit == nullptr) _exit(0);
+          }) != 0)
+        _exit(11);
       void* lib = LoadHeadlessWithScript(module, "other.script");
       if (!lib) _exit(10);
       gModuleToUnloadAtExit = lib;
-      if (atexit([] { dlclose(gModuleToUnloadAtExit); }) != 0) _exit(11);
+      if (atexit([] {
+            dlclose(gModuleToUnloadAtExit);
+            gModuleToUnloadAtExit = nullptr;
+          }) != 0)
+        _exit(11);
       auto edit = reinterpret_cast<int32_t (*)(int32_t)>(dlsym(lib, "EditProperties"));
       auto init = reinterpret_cast<int32_t (*)(const void*, int32_t)>(dlsym(lib, "InitDriverProperties"));
       auto bank = reinterpret_cast<int32_t (*)()>(dlsym(lib, "GetBankInfo"));
