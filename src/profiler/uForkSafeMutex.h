@@ -56,9 +56,8 @@ struct TKeptObject : TKept {
 // Keeps a value that a vanished thread may have left half-changed out of every hand: a copy goes
 // to the kept list (a pointer, a handle: only what copies byte for byte). Only in a fork's child.
 template <class T>
-void KeepAwayInChild(const T* AObject, size_t ASize = sizeof(T)) {
+void KeepAwayInChild(const T* AObject) {
   static_assert(std::is_trivially_copyable_v<T>, "an object that owns more is given up (GiveUpInChild)");
-  if (ASize != sizeof(T)) return;
   auto* kept = new (std::nothrow) fork_detail::TKeptObject<T>(T(*AObject));
   if (kept) fork_detail::Keep(kept);  // else it is lost, as it would be anyway
 }

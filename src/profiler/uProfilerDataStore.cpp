@@ -199,7 +199,7 @@ void TPmProfilerDataStore::AfterForkInChild(void* AStore, bool AHeldAtFork) {
     return;
   }
   if (!s.fStream) return;
-  KeepAwayInChild(&s.fStream, sizeof s.fStream);
+  KeepAwayInChild(&s.fStream);
   s.fStream = nullptr;
   s.fStreamProcess = kGivenUp;
   GiveUpInChild(s.fTempFileName);

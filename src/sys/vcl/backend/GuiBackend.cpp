@@ -228,7 +228,6 @@ void AfterForkInChild(const TForkChild& AChild) {
   gBackendSeen.store(gBackend, std::memory_order_release);
 }
 
-
 }  // namespace
 
 std::unique_ptr<IGuiBackend> CreateHeadlessBackend() { return std::make_unique<THeadlessBackend>(); }
